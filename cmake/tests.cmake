@@ -1,0 +1,38 @@
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+# One test program per layer; every file in the folder joins it.
+foreach(layer engine app hosts)
+  file(GLOB_RECURSE TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${layer}/*.cpp)
+  if(TEST_SOURCES)
+    add_executable(${layer}_tests ${TEST_SOURCES})
+    target_link_libraries(${layer}_tests PRIVATE entrena_cli GTest::gtest GTest::gmock GTest::gtest_main)
+    target_compile_definitions(${layer}_tests PRIVATE
+      ENTRENA_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures"
+      ENTRENA_BINARY="$<TARGET_FILE:entrena>")
+    gtest_discover_tests(${layer}_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit)
+  endif()
+endforeach()
+
+# Journeys: every tests/e2e/*.script runs through `entrena run`. A first line
+# "# args: ..." gives the options (paths relative to the source folder), and a
+# line "# exit: N" the exit code the script expects (default 0).
+file(GLOB E2E_SCRIPTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/*.script)
+foreach(script ${E2E_SCRIPTS})
+  get_filename_component(name ${script} NAME_WE)
+  file(STRINGS ${script} header LIMIT_COUNT 5)
+  set(args "")
+  set(exit_code 0)
+  foreach(line ${header})
+    if(line MATCHES "^# args: (.*)$")
+      separate_arguments(args UNIX_COMMAND "${CMAKE_MATCH_1}")
+    elseif(line MATCHES "^# exit: ([0-9]+)$")
+      set(exit_code ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  add_test(NAME e2e.${name}
+           COMMAND ${CMAKE_COMMAND} -DBIN=$<TARGET_FILE:entrena> -DSCRIPT=${script}
+                   "-DARGS=${args}" -DEXIT=${exit_code} -P ${CMAKE_SOURCE_DIR}/cmake/run_e2e.cmake
+           WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+  set_tests_properties(e2e.${name} PROPERTIES LABELS e2e)
+endforeach()
