@@ -1,0 +1,18 @@
+#pragma once
+
+#include "engine/registry.hpp"
+
+namespace app {
+
+// Registers every component of the app, with its fields and bindable methods.
+void RegisterAppComponents(engine::Registry& registry);
+
+// Each subsystem's own list, called from RegisterAppComponents.
+void RegisterStateComponents(engine::Registry& registry);
+void RegisterMenuComponents(engine::Registry& registry);
+void RegisterWorkoutComponents(engine::Registry& registry);
+void RegisterArComponents(engine::Registry& registry);
+void RegisterWebComponents(engine::Registry& registry);
+void RegisterMapComponents(engine::Registry& registry);
+
+}  // namespace app

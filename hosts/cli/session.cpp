@@ -1,0 +1,1 @@
+// The entrena program is being written.
