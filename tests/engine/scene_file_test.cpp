@@ -1,0 +1,289 @@
+#include "engine/scene_file.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "engine/media.hpp"
+#include "engine/runtime.hpp"
+#include "engine/ui.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+struct Panel {
+  engine::Ref<engine::Object> main;
+  int level = 0;
+  static void Reflect(engine::RecordBuilder<Panel>& r) {
+    r.Field("main", &Panel::main).Field("level", &Panel::level);
+  }
+};
+
+struct ProbeShared {
+  engine::Ref<engine::Object> last;
+};
+
+// A component with one field of every kind the content can set.
+class Probe : public engine::Component {
+ public:
+  bool flag = false;
+  int count = 0;
+  float speed = 0;
+  std::string label;
+  engine::Ref<engine::Object> target;
+  engine::Ref<engine::Text> caption;
+  engine::AudioClip sound;
+  engine::Template spawn;
+  std::vector<engine::Ref<engine::Object>> items;
+  Panel panel;
+  std::string said;
+
+  void Say(std::string s) { said = s; }
+  void Bump(int n) { count += n; }
+  static void Reflect(engine::TypeInfo<Probe>& t) {
+    t.Field("flag", &Probe::flag)
+        .Field("count", &Probe::count)
+        .Field("speed", &Probe::speed)
+        .Field("label", &Probe::label)
+        .Field("target", &Probe::target)
+        .Field("caption", &Probe::caption)
+        .Field("sound", &Probe::sound)
+        .Field("spawn", &Probe::spawn)
+        .Field("items", &Probe::items)
+        .Field("panel", &Probe::panel)
+        .ClassField("last", &ProbeShared::last)
+        .Method("Say", &Probe::Say)
+        .Method("Bump", &Probe::Bump);
+  }
+};
+
+// A content folder written by the test, removed afterwards.
+class ContentDir {
+ public:
+  ContentDir() : root_(fs::temp_directory_path() / ("entrena-content-" + std::to_string(Next()))) {
+    fs::create_directories(root_ / "scenes");
+    fs::create_directories(root_ / "templates");
+    fs::create_directories(root_ / "assets");
+    Write("app.json", R"({ "startScene": "Main" })");
+    Write("assets/beep.wav", "not really a wav");
+  }
+  ~ContentDir() { fs::remove_all(root_); }
+  void Write(const std::string& name, const std::string& text) const {
+    std::ofstream(root_ / name, std::ios::binary) << text;
+  }
+  const fs::path& Root() const { return root_; }
+
+ private:
+  static int Next() {
+    static int n = 0;
+    return ++n;
+  }
+  fs::path root_;
+};
+
+struct Loaded {
+  engine::Registry registry;
+  std::shared_ptr<engine::Content> content;
+  std::unique_ptr<engine::Runtime> rt;
+
+  explicit Loaded(const ContentDir& dir) {
+    registry.Add<Probe>("Probe");
+    content = std::make_shared<engine::Content>(dir.Root(), registry);
+    rt = std::make_unique<engine::Runtime>(registry, std::make_unique<engine::MemoryPrefs>());
+    rt->SetSceneSource(content);
+  }
+  void Load(const std::string& name) {
+    rt->LoadScene(name);
+    rt->ApplyPendingLoads();
+  }
+};
+
+const char* const kGoodScene = R"({
+  "scene": "Main",
+  "objects": [
+    { "name": "Canvas", "children": [
+        { "name": "Title", "components": [ { "type": "Text", "text": "Hola" } ] } ] },
+    { "name": "Ctrl", "tag": "Player", "position": [1, 2, 3], "components": [
+        { "type": "Probe", "flag": true, "count": 7, "speed": 1.5, "label": "x",
+          "target": "Canvas", "caption": "Canvas/Title", "sound": "beep.wav", "spawn": "Coach",
+          "items": ["Canvas", "Canvas/Title"], "panel": { "main": "Canvas/Title", "level": 2 } } ] },
+    { "name": "Go", "components": [
+        { "type": "Button", "onClick": [
+            { "object": "Ctrl", "component": "Probe", "method": "Say", "arg": "hola" },
+            { "object": "Ctrl", "component": "Probe", "method": "Bump", "arg": 2 } ] } ] },
+    { "template": "Coach", "name": "Coach2", "position": [0, 0, 5] }
+  ]
+})";
+
+const char* const kCoach = R"({ "name": "Coach", "tag": "PersonajeAnim", "components": [
+    { "type": "Animator", "parameters": { "abdominales": false } },
+    { "type": "Probe", "target": "Coach/Model" } ],
+  "children": [ { "name": "Model" } ] })";
+
+TEST(SceneFiles, AGoodSceneBuildsEveryFieldKind) {
+  ContentDir dir;
+  dir.Write("scenes/Main.json", kGoodScene);
+  dir.Write("templates/Coach.json", kCoach);
+  Loaded w(dir);
+  EXPECT_THAT(w.content->CheckAll(), IsEmpty());
+  w.Load("Main");
+  ASSERT_EQ(w.rt->ActiveScene()->Name(), "Main");
+  auto& p = *w.rt->FindPath("Ctrl")->GetComponent<Probe>();
+  EXPECT_TRUE(p.flag);
+  EXPECT_EQ(p.count, 7);
+  EXPECT_FLOAT_EQ(p.speed, 1.5f);
+  EXPECT_EQ(p.target->Path(), "Canvas");
+  EXPECT_EQ(p.caption->text, "Hola");
+  EXPECT_EQ(p.sound.Name(), "beep.wav");
+  EXPECT_EQ(p.spawn.Name(), "Coach");
+  ASSERT_EQ(p.items.size(), 2u);
+  EXPECT_EQ(p.items[1]->Path(), "Canvas/Title");
+  EXPECT_EQ(p.panel.main->Path(), "Canvas/Title");
+  EXPECT_EQ(p.panel.level, 2);
+  EXPECT_EQ(p.GetObject().Tag(), "Player");
+  EXPECT_EQ(p.GetObject().Position(), (engine::Vec3{1, 2, 3}));
+
+  // The template instance takes the scene's name and pose, and its paths stay its own.
+  auto* coach = w.rt->FindPath("Coach2");
+  ASSERT_NE(coach, nullptr);
+  EXPECT_EQ(coach->Tag(), "PersonajeAnim");
+  EXPECT_EQ(coach->GetComponent<Probe>()->target->Path(), "Coach2/Model");
+  EXPECT_FALSE(coach->GetComponent<engine::Animator>()->GetBool("abdominales"));
+
+  w.rt->Input("press", [&] { w.rt->FindPath("Go")->GetComponent<engine::Button>()->Click(); });
+  EXPECT_EQ(p.said, "hola");
+  EXPECT_EQ(p.count, 9);
+
+  auto* spawned = w.rt->Instantiate(p.spawn, {0, 1, 0}, {});
+  ASSERT_NE(spawned, nullptr);
+  EXPECT_EQ(spawned->Name(), "Coach");
+  EXPECT_EQ(w.rt->CountPath("Coach"), 1);
+}
+
+TEST(SceneFiles, AnEmptyReferenceNamesItsFieldAfterLoading) {
+  ContentDir dir;
+  dir.Write("scenes/Main.json",
+            R"({ "objects": [ { "name": "A", "components": [ { "type": "Probe" } ] } ] })");
+  Loaded w(dir);
+  w.Load("Main");
+  auto& p = *w.rt->FindPath("A")->GetComponent<Probe>();
+  w.rt->Input("press", [&] { p.panel.main->SetActive(false); });
+  EXPECT_THAT(
+      w.rt->GetLog().Lines(),
+      ElementsAre("error: press(): Probe.panel.main on \"A\" is empty; skipped the rest of it"));
+}
+
+struct BadCase {
+  const char* scene;
+  std::vector<std::string> errors;
+};
+
+class BadScenes : public testing::TestWithParam<BadCase> {};
+
+TEST_P(BadScenes, AreRefusedWithEveryErrorNamingFileAndPath) {
+  ContentDir dir;
+  dir.Write("scenes/Main.json", GetParam().scene);
+  dir.Write("templates/Coach.json", kCoach);
+  Loaded w(dir);
+  EXPECT_EQ(w.content->CheckAll(), GetParam().errors);
+  w.Load("Main");
+  EXPECT_EQ(w.rt->ActiveScene(), nullptr);
+  ASSERT_FALSE(w.rt->GetLog().Lines().empty());
+  EXPECT_EQ(w.rt->GetLog().Lines().back(),
+            "error: Content::PlanScene(): scene \"Main\" has errors; it was not loaded");
+}
+
+const std::string kFile = "scenes/Main.json: ";
+
+INSTANTIATE_TEST_SUITE_P(
+    SceneFiles, BadScenes,
+    testing::Values(
+        BadCase{R"({ "objects": [ )",
+                {kFile + "malformed JSON: parse error at line 1, column 16: syntax "
+                         "error while parsing value - unexpected end of input; "
+                         "expected '[', '{', or a literal"}},
+        BadCase{R"({ "objects": [ { "name": "A", "components": [ { "type": "Nope" } ] } ] })",
+                {kFile + "objects[0].components[0].type: unknown component type \"Nope\""}},
+        BadCase{R"({ "objects": [ { "name": "A", "components": [
+                     { "type": "Probe", "colour": 1, "count": 1.5, "flag": "yes",
+                       "target": "Missing", "sound": "nope.wav", "spawn": "Nope",
+                       "speed": 1e300, "caption": "A", "last": "A" } ] } ] })",
+                {kFile + "objects[0].components[0].colour: Probe has no field \"colour\"",
+                 kFile + "objects[0].components[0].last: \"last\" is shared by every Probe and "
+                         "cannot be set in content",
+                 kFile + "objects[0].components[0].caption: the object at \"A\" has no component "
+                         "of the referenced kind",
+                 kFile + "objects[0].components[0].count: expected a whole number that fits in 32 "
+                         "bits, got 1.5",
+                 kFile + "objects[0].components[0].flag: expected true or false, got a string",
+                 kFile + "objects[0].components[0].sound: no asset \"nope.wav\" in assets/",
+                 kFile + "objects[0].components[0].spawn: no template named \"Nope\"",
+                 kFile + "objects[0].components[0].speed: expected a finite number within float "
+                         "range, got 1e+300",
+                 kFile + "objects[0].components[0].target: no object at \"Missing\""}},
+        BadCase{R"({ "objects": [ { "name": "A", "components": [ { "type": "Button", "onClick": [
+                     { "object": "A", "component": "Probe", "method": "Say" },
+                     { "object": "A", "component": "Button", "method": "Fly" },
+                     { "object": "A", "component": "Button", "method": "Click", "arg": 1 } ] } ] } ] })",
+                {kFile + "objects[0].components[0].onClick[0].component: the object at \"A\" has "
+                         "no component \"Probe\"",
+                 kFile + "objects[0].components[0].onClick[1].method: Button has no method \"Fly\"",
+                 kFile + "objects[0].components[0].onClick[2].arg: Button::Click takes no "
+                         "argument"}},
+        BadCase{R"({ "objects": [ { "name": "A", "colour": 1, "position": [1, 2] },
+                                  { "tag": "x" }, { "template": "../Coach" } ] })",
+                {kFile + "objects[0].colour: unknown key \"colour\" (an object has name, tag, "
+                         "active, position, rotation, components, children, template)",
+                 kFile + "objects[0].position: expected an array of 3 numbers",
+                 kFile + "objects[1].name: expected a non-empty name",
+                 kFile + "objects[2].template: no template named \"../Coach\""}},
+        BadCase{R"({ "scene": "Other", "objects": [] })",
+                {kFile + "scene: expected \"Main\", the file's own name"}}));
+
+TEST(SceneFiles, NestingBeyondTheLimitIsAnErrorNotACrash) {
+  ContentDir dir;
+  std::string deep = R"({ "objects": [ )";
+  for (int i = 0; i < 100000; ++i) deep += "[";
+  dir.Write("scenes/Main.json", deep);
+  Loaded w(dir);
+  EXPECT_THAT(w.content->CheckAll(), ElementsAre(kFile + "nested deeper than 64 levels"));
+}
+
+TEST(SceneFiles, ATemplateThatContainsItselfEnds) {
+  ContentDir dir;
+  dir.Write("scenes/Main.json", R"({ "objects": [ { "template": "Loop" } ] })");
+  dir.Write("templates/Loop.json", R"({ "name": "L", "children": [ { "template": "Loop" } ] })");
+  Loaded w(dir);
+  auto errors = w.content->CheckAll();
+  ASSERT_FALSE(errors.empty());
+  EXPECT_THAT(errors.front(), testing::HasSubstr("templates nest deeper than 8 levels"));
+}
+
+TEST(SceneFiles, ContainedNamesStayInTheirFolder) {
+  for (const char* bad : {"", "/etc/passwd", "../x", "a/../../b", "a\\b", "./a", "a//b"}) {
+    EXPECT_FALSE(engine::IsContainedName(bad)) << bad;
+  }
+  for (const char* good : {"a.json", "pages/about.html", "x..y"}) {
+    EXPECT_TRUE(engine::IsContainedName(good)) << good;
+  }
+}
+
+TEST(SceneFiles, WavLengthReadsTheDataChunk) {
+  ContentDir dir;
+  // 8000 bytes per second, 16000 bytes of data: two seconds.
+  std::string wav = "RIFF____WAVEfmt ";
+  auto u32 = [](std::uint32_t v) {
+    return std::string{char(v & 255), char(v >> 8 & 255), char(v >> 16 & 255), char(v >> 24)};
+  };
+  wav += u32(16) + std::string("\x01\x00\x01\x00", 4) + u32(8000) + u32(8000) +
+         std::string("\x01\x00\x08\x00", 4) + "data" + u32(16000);
+  dir.Write("assets/two.wav", wav);
+  EXPECT_FLOAT_EQ(engine::WavLength(dir.Root() / "assets/two.wav"), 2.0f);
+  EXPECT_FLOAT_EQ(engine::WavLength(dir.Root() / "assets/beep.wav"), 0.0f);
+}
+
+}  // namespace
