@@ -1,0 +1,103 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "engine/log.hpp"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace engine {
+
+using PrefValue = std::variant<int, std::string>;
+
+// The preference store: a flat map from case-sensitive keys to one int or one string each.
+// Reads come from the in-memory copy; writes go to it and mark the key dirty until Commit.
+class Prefs {
+ public:
+  using Map = std::map<std::string, PrefValue, std::less<>>;
+
+  virtual ~Prefs();
+
+  // The int under `key`; 0 when the key is absent or holds a string.
+  int GetInt(std::string_view key) const;
+  // The string under `key`; "" when the key is absent or holds an int.
+  std::string GetString(std::string_view key) const;
+  // Stores `value` under `key`, replacing a string held by the same key.
+  void SetInt(std::string_view key, int value);
+  // Stores `value` under `key`, replacing an int held by the same key.
+  void SetString(std::string_view key, std::string_view value);
+  // The value under `key`, or nullptr when the key is absent.
+  const PrefValue* Find(std::string_view key) const;
+  // Every key with its value, sorted by key.
+  const Map& All() const { return values_; }
+  // Whether some write has not been made durable yet.
+  bool HasDirty() const { return !dirty_.empty(); }
+  // Makes every dirty key durable in one transaction. Returns false when that failed: the
+  // in-memory copy stays as it is and the keys stay dirty for the next commit.
+  virtual bool Commit() = 0;
+
+ protected:
+  void Set(std::string_view key, PrefValue value);
+
+  Map values_;
+  std::set<std::string, std::less<>> dirty_;
+};
+
+// A store that lives only as long as the process: for tests and throwaway sessions.
+class MemoryPrefs final : public Prefs {
+ public:
+  // Forgets which keys were dirty; never fails.
+  bool Commit() override;
+};
+
+// Thrown when another process already uses the data folder.
+class PrefsLocked : public std::runtime_error {
+ public:
+  using runtime_error::runtime_error;
+};
+
+// The durable store: an SQLite database DIR/prefs.sqlite3, guarded by a lock on DIR/prefs.lock
+// so that one process at a time owns the folder.
+class SqlitePrefs final : public Prefs {
+ public:
+  // Opens or creates DIR/prefs.sqlite3 (creating DIR if needed). Throws PrefsLocked when another
+  // process holds the folder. A file that is not a usable store is moved aside, never deleted or
+  // overwritten; an "error: " line in `log` says where it went, and the store starts empty.
+  static std::unique_ptr<SqlitePrefs> Open(const std::filesystem::path& dataDir, Log& log);
+
+  // Writes every dirty key in one transaction; on failure logs once until the next success.
+  bool Commit() override;
+  // Commits what is dirty, then closes the database and releases the folder.
+  ~SqlitePrefs() override;
+
+  SqlitePrefs(const SqlitePrefs&) = delete;
+  SqlitePrefs& operator=(const SqlitePrefs&) = delete;
+
+ private:
+  SqlitePrefs(std::filesystem::path file, Log& log) : file_(std::move(file)), log_(log) {}
+
+  void LockFolder(const std::filesystem::path& dataDir);
+  bool Attach(std::string& why);
+  void Detach();
+
+  std::filesystem::path file_;
+  Log& log_;
+  int lockFd_ = -1;
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* begin_ = nullptr;
+  sqlite3_stmt* upsert_ = nullptr;
+  sqlite3_stmt* commit_ = nullptr;
+  sqlite3_stmt* rollback_ = nullptr;
+  bool failing_ = false;  // the last commit failed and said so; stay quiet until one succeeds
+};
+
+}  // namespace engine
