@@ -1,0 +1,158 @@
+#include "app/workout/workout_timer.hpp"
+
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+
+#include "app/state/catalogue.hpp"
+#include "app/workout/progress.hpp"
+#include "app/workout/sound_effects.hpp"
+#include "app/workout/workout_routers.hpp"
+#include "engine/runtime.hpp"
+
+namespace app {
+
+namespace cat = catalogue;
+
+std::string FormatRemainingTime(float seconds) {
+  // Whole seconds; NaN and times below zero read as zero, absurdly long ones saturate.
+  std::int64_t whole = 0;
+  if (seconds >= 9.2e18f) {
+    whole = INT64_MAX;
+  } else if (seconds > 0) {
+    whole = static_cast<std::int64_t>(seconds);
+  }
+  char text[48];
+  std::snprintf(text, sizeof text, "%02" PRId64 ":%02" PRId64, whole / 60, whole % 60);
+  return text;
+}
+
+void CtrTiempo::SetRemaining(float seconds) {
+  tiempoAMostrarEnSegundos = seconds;
+  remaining_ = seconds;
+}
+
+void CtrTiempo::OnFirstFrame() {
+  continuarBtn->SetActive(false);
+  engine::Prefs& prefs = GetRuntime().GetPrefs();
+  prefs.SetInt(cat::keys::kEscenaCargada, 0);
+  tiempoRutina = prefs.GetString(cat::keys::kTiempoDeEjecucion);
+  if (tiempoRutina == "5") {
+    tiempoInical = 300;
+    Pausar();
+  } else if (tiempoRutina == "10") {
+    tiempoInical = 600;
+    Pausar();
+  } else if (tiempoRutina == "15") {
+    tiempoInical = 900;
+    Pausar();
+  }
+  esclalaDeTiempoInicial = escalaDeTiempo;
+  SetRemaining(tiempoInical);
+  ActualizarReloj(tiempoInical);
+}
+
+void CtrTiempo::OnFrame() {
+  if (estaPausado) return;
+  const float dt = GetRuntime().GetTime().deltaTime;
+  tiempoDelFrameConTimeScale = dt * escalaDeTiempo;
+  // Whoever wrote the field last is right; otherwise keep counting exactly.
+  if (tiempoAMostrarEnSegundos != static_cast<float>(remaining_)) {
+    remaining_ = tiempoAMostrarEnSegundos;
+  }
+  remaining_ -= static_cast<double>(dt) * static_cast<double>(escalaDeTiempo);
+  tiempoAMostrarEnSegundos = static_cast<float>(remaining_);
+  // The image clamps what it shows; the remaining time keeps its sign.
+  imagen->SetFillAmount(tiempoAMostrarEnSegundos / tiempoInical);
+  ActualizarReloj(tiempoAMostrarEnSegundos);
+}
+
+void CtrTiempo::ActualizarReloj(float tiempoEnSegundos) {
+  if (tiempoEnSegundos < 0) {
+    Finish();
+    tiempoEnSegundos = 0;
+  }
+  myText->text = FormatRemainingTime(tiempoEnSegundos);
+}
+
+void CtrTiempo::Finish() {
+  ControladorSonido::Current(GetRuntime()).EjecutarSonido(tiempoTerminado);
+  if (auto key = cat::FinishingKeyFor(rutina)) {
+    engine::Prefs& prefs = GetRuntime().GetPrefs();
+    prefs.SetString(cat::keys::kEjercicioTerminado, rutina);
+    prefs.SetInt(*key, 1);
+    GetRuntime().GetLog().Write("Uno");
+  } else {
+    GetRuntime().GetLog().Write("No cumple parametro");
+  }
+  Pausar();
+}
+
+void CtrTiempo::Pausar() {
+  if (estaPausado) return;
+  pausaBtn->SetActive(false);
+  continuarBtn->SetActive(true);
+  escalaDeTiempoAlPausar = escalaDeTiempo;
+  estaPausado = true;
+  escalaDeTiempo = 0;
+}
+
+void CtrTiempo::Continuar() {
+  if (!estaPausado) return;
+  pausaBtn->SetActive(true);
+  continuarBtn->SetActive(false);
+  estaPausado = false;
+  escalaDeTiempo = escalaDeTiempoAlPausar;
+}
+
+void CtrTiempo::Reiniciar() {
+  inicia->SetActive(true);
+  pausaBtn->SetActive(true);
+  continuarBtn->SetActive(false);
+  estaPausado = false;
+  escalaDeTiempo = esclalaDeTiempoInicial;
+  SetRemaining(tiempoInical);
+  ActualizarReloj(tiempoInical);
+}
+
+void CtrTiempo::LoadScene() { RouteToExerciseScene(GetRuntime(), rutina, &cat::WorkoutRoute); }
+
+void CtrTiempo::SelecionarTiempo() {
+  GetRuntime().LoadScene(std::string(cat::scenes::kSelectTiempo));
+}
+
+void CtrTiempo::Desbloqueo() { ReloadProgressAndCongratulate(GetRuntime()); }
+
+void CtrTiempo::Reflect(engine::TypeInfo<CtrTiempo>& t) {
+  t.Field("panPausaCron", &CtrTiempo::panPausaCron)
+      .Field("panPlayCron", &CtrTiempo::panPlayCron)
+      .Field("selectTime", &CtrTiempo::selectTime)
+      .Field("cronometro", &CtrTiempo::cronometro)
+      .Field("tiempoInical", &CtrTiempo::tiempoInical)
+      .Field("escalaDeTiempo", &CtrTiempo::escalaDeTiempo)
+      .Field("myText", &CtrTiempo::myText)
+      .Field("tiempoDelFrameConTimeScale", &CtrTiempo::tiempoDelFrameConTimeScale)
+      .Field("tiempoAMostrarEnSegundos", &CtrTiempo::tiempoAMostrarEnSegundos)
+      .Field("escalaDeTiempoAlPausar", &CtrTiempo::escalaDeTiempoAlPausar)
+      .Field("esclalaDeTiempoInicial", &CtrTiempo::esclalaDeTiempoInicial)
+      .Field("estaPausado", &CtrTiempo::estaPausado)
+      .Field("imagen", &CtrTiempo::imagen)
+      .Field("rutina", &CtrTiempo::rutina)
+      .Field("tiempoRutina", &CtrTiempo::tiempoRutina)
+      .Field("reiniicarBtn", &CtrTiempo::reiniicarBtn)
+      .Field("pausaBtn", &CtrTiempo::pausaBtn)
+      .Field("continuarBtn", &CtrTiempo::continuarBtn)
+      .Field("inicia", &CtrTiempo::inicia)
+      .Field("reinicia", &CtrTiempo::reinicia)
+      .Field("sonidoEjercicioCompletado", &CtrTiempo::sonidoEjercicioCompletado)
+      .Field("tiempoTerminado", &CtrTiempo::tiempoTerminado)
+      .Method("ActualizarReloj", &CtrTiempo::ActualizarReloj)
+      .Method("Pausar", &CtrTiempo::Pausar)
+      .Method("Continuar", &CtrTiempo::Continuar)
+      .Method("Reiniciar", &CtrTiempo::Reiniciar)
+      .Method("LoadScene", &CtrTiempo::LoadScene)
+      .Method("SelecionarTiempo", &CtrTiempo::SelecionarTiempo)
+      .Method("Desbloqueo", &CtrTiempo::Desbloqueo);
+}
+
+}  // namespace app

@@ -1,0 +1,150 @@
+#pragma once
+
+// A runtime with the app's components, scenes written as code, and the objects a workout
+// scene is made of, shared by the workout tests.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/components.hpp"
+#include "app/state/catalogue.hpp"
+#include "app/state/state_controller.hpp"
+#include "app/workout/sound_effects.hpp"
+#include "app/workout/workout_timer.hpp"
+#include "engine/assets.hpp"
+#include "engine/media.hpp"
+#include "engine/runtime.hpp"
+#include "engine/scenes.hpp"
+#include "engine/ui.hpp"
+
+namespace workout_test {
+
+// An asset handle as content would give it.
+template <class Handle>
+Handle Asset(engine::AssetKind kind, std::string name) {
+  auto data = std::make_shared<engine::AssetData>();
+  data->kind = kind;
+  data->name = std::move(name);
+  return Handle(data);
+}
+inline engine::AudioClip Clip(std::string name) {
+  return Asset<engine::AudioClip>(engine::AssetKind::AudioClip, std::move(name));
+}
+inline engine::Picture Picture(std::string name) {
+  return Asset<engine::Picture>(engine::AssetKind::Picture, std::move(name));
+}
+
+// A workout timer with every object its operations touch.
+struct TimerParts {
+  app::CtrTiempo* timer = nullptr;
+  engine::Text* label = nullptr;
+  engine::Image* fill = nullptr;
+  engine::Object* pausa = nullptr;
+  engine::Object* continuar = nullptr;
+  engine::Object* inicia = nullptr;
+  engine::AudioSource* effects = nullptr;  // the sound-effect player's own player
+};
+
+struct World {
+  engine::Registry registry;
+  std::shared_ptr<engine::CodeScenes> scenes = std::make_shared<engine::CodeScenes>();
+  std::unique_ptr<engine::Runtime> rt;
+
+  World() {
+    app::RegisterAppComponents(registry);
+    rt = std::make_unique<engine::Runtime>(registry, std::make_unique<engine::MemoryPrefs>());
+    rt->SetSceneSource(scenes);
+    // Every scene the workout code opens exists, empty, unless a test gives it content.
+    namespace cat = app::catalogue;
+    for (std::string_view name : {cat::scenes::kSelectTiempo, cat::scenes::kCronometro})
+      Empty(name);
+    for (const auto& c : cat::kHomeCategories) {
+      Empty(c.routineScene);
+      Empty(c.arScene);
+    }
+    for (const auto& m : cat::kMachines) {
+      Empty(m.routineScene);
+      Empty(m.arScene);
+    }
+  }
+
+  void Empty(std::string_view name) {
+    scenes->Scene(std::string(name), [](engine::Runtime&) {});
+  }
+  // Loads `name` as a front end does between frames.
+  void Load(std::string_view name) {
+    rt->LoadScene(std::string(name));
+    rt->ApplyPendingLoads();
+  }
+  void Frame(float dt = 1 / 60.f) { rt->Tick(dt); }
+  void Frames(int count, float dt) {
+    for (int i = 0; i < count; ++i) rt->Tick(dt);
+  }
+  // Runs `input` as a button press between frames (a load it asks for is applied after it).
+  template <class F>
+  void Press(F&& input) {
+    rt->Input("press", std::forward<F>(input));
+  }
+  engine::Prefs& Prefs() { return rt->GetPrefs(); }
+  const std::vector<std::string>& Lines() { return rt->GetLog().Lines(); }
+  void ClearLog() { rt->GetLog().Clear(); }
+  std::string SceneName() const { return rt->ActiveScene() ? rt->ActiveScene()->Name() : ""; }
+  bool Paused() { return engine::AudioPaused(*rt); }
+
+  // A DataCtrl on "Data" that does not seed the store when enabled.
+  static app::DataCtrl& AddController(engine::Runtime& r) {
+    auto& c = r.CreateObject("Data").AddComponent<app::DataCtrl>();
+    c.firstBoot = 1;
+    return c;
+  }
+  // A ControladorSonido on "Sonido" with its own player.
+  static engine::AudioSource& AddSoundEffects(engine::Runtime& r) {
+    auto& o = r.CreateObject("Sonido");
+    auto& player = o.AddComponent<engine::AudioSource>();
+    o.AddComponent<app::ControladorSonido>();
+    return player;
+  }
+  // A workout timer on "Timer" with its label, fill, buttons and end sound, plus the scene's
+  // sound-effect player; `configure` sets content values before the scene starts.
+  template <class Configure>
+  static TimerParts AddTimer(engine::Runtime& r, Configure configure) {
+    TimerParts p;
+    auto& canvas = r.CreateObject("Canvas");
+    p.label = &r.CreateObject("Reloj", &canvas).AddComponent<engine::Text>();
+    p.fill = &r.CreateObject("Relleno", &canvas).AddComponent<engine::Image>();
+    p.pausa = &r.CreateObject("Pausa", &canvas);
+    p.continuar = &r.CreateObject("Continuar", &canvas);
+    p.inicia = &r.CreateObject("Inicia", &canvas);
+    p.effects = &AddSoundEffects(r);
+    p.timer = &r.CreateObject("Timer").AddComponent<app::CtrTiempo>();
+    p.timer->myText = p.label;
+    p.timer->imagen = p.fill;
+    p.timer->pausaBtn = p.pausa;
+    p.timer->continuarBtn = p.continuar;
+    p.timer->inicia = p.inicia;
+    p.timer->tiempoTerminado = Clip("fin.wav");
+    p.timer->escalaDeTiempo = 1;
+    configure(*p.timer);
+    return p;
+  }
+  // Builds scene "Workout" with a DataCtrl and a timer, loads it and runs its first frame.
+  template <class Configure>
+  TimerParts StartTimer(Configure configure) {
+    TimerParts parts;
+    scenes->Scene("Workout", [&](engine::Runtime& r) {
+      AddController(r);
+      parts = AddTimer(r, configure);
+    });
+    Load("Workout");
+    Frame(0);
+    ClearLog();
+    return parts;
+  }
+  TimerParts StartTimer() {
+    return StartTimer([](app::CtrTiempo&) {});
+  }
+};
+
+}  // namespace workout_test
