@@ -2,6 +2,8 @@
 #include "engine/media.hpp"
 #include "engine/registry.hpp"
 #include "engine/ui.hpp"
+#include "engine/web.hpp"
+#include "engine/xr.hpp"
 
 namespace engine {
 
@@ -16,6 +18,10 @@ void RegisterEngineComponents(Registry& registry) {
   registry.Add<AudioSource>("AudioSource");
   registry.Add<VideoPlayer>("VideoPlayer");
   registry.Add<Camera>("Camera");
+  registry.Add<ARRaycastManager>("ARRaycastManager");
+  registry.Add<ARSession>("ARSession");
+  registry.Add<ARPlane>("ARPlane");
+  registry.Add<WebView>("WebView");
 }
 
 }  // namespace engine

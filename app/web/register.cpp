@@ -1,7 +1,10 @@
 #include "app/components.hpp"
+#include "app/web/sample_web_view.hpp"
 
 namespace app {
 
-void RegisterWebComponents(engine::Registry& registry) { (void)registry; }
+void RegisterWebComponents(engine::Registry& registry) {
+  registry.Add<SampleWebView>("SampleWebView");
+}
 
 }  // namespace app

@@ -1,0 +1,145 @@
+#include "app/web/sample_web_view.hpp"
+
+#include <array>
+#include <stdexcept>
+#include <string_view>
+
+#include "engine/paths.hpp"
+#include "engine/runtime.hpp"
+#include "engine/scene_file.hpp"
+
+namespace app {
+
+namespace {
+
+std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+}  // namespace
+
+void SampleWebView::OnFirstFrame() { GetRuntime().StartRoutine(*this, Abrir2()); }
+
+void SampleWebView::OnFrame() {
+  if (oculto) {
+    Cerrar();
+    oculto = false;
+  }
+}
+
+void SampleWebView::Say(const std::string& tag, const std::string& message, bool show) {
+  GetRuntime().GetLog().Write(tag + "[" + message + "]");
+  if (show) status->text = message;
+}
+
+engine::Routine SampleWebView::Abrir2() {
+  engine::Runtime& runtime = GetRuntime();
+  engine::Object& holder = runtime.CreateObject(kViewObjectName);
+  webView = &holder.AddComponent<engine::WebView>();
+
+  engine::WebViewCallbacks callbacks;
+  callbacks.owner = this;
+  callbacks.fromPage = [this](const std::string& m) { Say("CallFromJS", m, true); };
+  callbacks.error = [this](const std::string& m) { Say("CallOnError", m, true); };
+  callbacks.httpError = [this](const std::string& m) { Say("CallOnHttpError", m, true); };
+  callbacks.loaded = [this](const std::string& m) {
+    Say("CallOnLoaded", m, false);
+    webView->EvaluateJS(kUserAgentScript);
+  };
+  callbacks.started = [this](const std::string& m) { Say("CallOnStarted", m, false); };
+  callbacks.hooked = [this](const std::string& m) { Say("CallOnHooked", m, false); };
+  engine::WebViewOptions options;
+  options.transparent = false;
+  options.zoom = true;
+  options.userAgent = "";
+  options.darkMode = 0;
+  options.separated = false;
+  options.modernWebView = true;
+  options.contentMode = 0;
+  options.linkPreviews = true;
+  webView->Init(std::move(callbacks), options);
+
+  engine::Canvas* canvas = engine::Canvas::Containing(encabezado->GetObject());
+  if (!canvas) {
+    throw std::runtime_error("no canvas contains \"" + encabezado->GetObject().Path() +
+                             "\" to scale the header by");
+  }
+  const int top = static_cast<int>(encabezado->height * canvas->scaleFactor + 0.5f);
+  webView->SetMargins(0, top, 0, 1, false);
+  webView->SetTextZoom(100);
+  webView->SetVisibility(true);
+
+  if (Url.starts_with("http")) {
+    webView->LoadURL(ReplaceAll(Url, " ", "%20"));
+    co_return;
+  }
+
+  static constexpr std::array<std::string_view, 3> kExtensions = {".jpg", ".js", ".html"};
+  // Checked for all three before anything is copied, so a hostile name touches nothing.
+  for (std::string_view extension : kExtensions) {
+    const std::string name = ReplaceAll(Url, ".html", extension);
+    if (!engine::IsContainedName(name)) {
+      runtime.GetLog().Error("SampleWebView::Abrir2(): the page name \"" + name +
+                             "\" is not a plain name inside the shipped-assets and data "
+                             "folders; nothing was copied and no page was loaded");
+      co_return;
+    }
+  }
+  const engine::Paths& paths = runtime.Shared<engine::Paths>();
+  for (std::size_t index = 0; index < kExtensions.size(); ++index) {
+    const std::string_view extension = kExtensions[index];
+    const std::string name = ReplaceAll(Url, ".html", extension);
+    const std::string source = engine::JoinPath(paths.shipped, name);
+    const std::string destination = engine::JoinPath(paths.data.string(), name);
+    std::string bytes;
+    if (source.find("://") != std::string::npos) {
+      engine::FetchRequest request = engine::Fetch(runtime, source);
+      engine::FetchResult result = co_await request;
+      if (!result.ok) {
+        runtime.GetLog().Error("SampleWebView::Abrir2(): fetching \"" + source + "\" failed (" +
+                               result.error + "); \"" + destination +
+                               "\" was left as it was and no page was loaded");
+        co_return;
+      }
+      bytes = std::move(result.body);
+    } else {
+      auto read = engine::ReadAllBytes(runtime.GetLog(), source);
+      if (!read) co_return;
+      bytes = std::move(*read);
+    }
+    if (!engine::WriteAllBytes(runtime.GetLog(), destination, bytes)) co_return;
+    if (extension == ".html") {
+      webView->LoadURL("file://" + ReplaceAll(destination, " ", "%20"));
+      co_return;
+    }
+  }
+}
+
+void SampleWebView::Abrir(std::string w) {
+  Url = std::move(w);
+  if (engine::Object* open = GetRuntime().Find(kViewObjectName)) {
+    GetRuntime().DestroyNow(*open);
+    return;
+  }
+  GetRuntime().StartRoutine(*this, Abrir2());
+}
+
+void SampleWebView::Cerrar() {
+  if (engine::Object* open = GetRuntime().Find(kViewObjectName)) GetRuntime().DestroyNow(*open);
+}
+
+void SampleWebView::Reflect(engine::TypeInfo<SampleWebView>& t) {
+  t.Field("Url", &SampleWebView::Url)
+      .Field("status", &SampleWebView::status)
+      .Field("webView", &SampleWebView::webView)
+      .Field("oculto", &SampleWebView::oculto)
+      .Field("encabezado", &SampleWebView::encabezado)
+      .Method("Abrir", &SampleWebView::Abrir)
+      .Method("Cerrar", &SampleWebView::Cerrar);
+}
+
+}  // namespace app
