@@ -23,7 +23,7 @@ std::int64_t WholePart(double value) {
 }  // namespace
 
 std::string FormatCountdownTime(float seconds) {
-  // Computed in double so that a time just short of a whole minute never rounds up into it.
+  // In double, so both parts are the largest whole numbers not above the exact values.
   const double t = seconds > 0 ? static_cast<double>(seconds) : 0.0;
   const std::int64_t minutes = WholePart(t / 60);
   const std::int64_t rest = std::isfinite(t) ? WholePart(std::fmod(t, 60.0)) : 0;

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <variant>
 #include <vector>
 
 #include "app/components.hpp"
@@ -14,6 +16,7 @@
 #include "app/workout/sound_effects.hpp"
 #include "app/workout/workout_timer.hpp"
 #include "engine/assets.hpp"
+#include "engine/event_list.hpp"
 #include "engine/media.hpp"
 #include "engine/runtime.hpp"
 #include "engine/scenes.hpp"
@@ -86,6 +89,18 @@ struct World {
   template <class F>
   void Press(F&& input) {
     rt->Input("press", std::forward<F>(input));
+  }
+  // Presses a button bound in content to `method` of `target` (with `arg` when it takes one):
+  // errors then name the method, as they do for a real button.
+  void Click(engine::Component& target, const std::string& method, engine::MethodArg arg = {}) {
+    engine::Binding binding;
+    binding.target = &target;
+    binding.method = registry.Find(std::type_index(typeid(target)))->FindMethod(method);
+    binding.arg = std::move(arg);
+    binding.hasArg = !std::holds_alternative<std::monostate>(binding.arg);
+    engine::EventList button;
+    button.bindings.push_back(binding);
+    rt->Input("press", [&] { button.Invoke(*rt); });
   }
   engine::Prefs& Prefs() { return rt->GetPrefs(); }
   const std::vector<std::string>& Lines() { return rt->GetLog().Lines(); }
