@@ -83,7 +83,7 @@ engine::Routine SampleWebView::Abrir2() {
   for (std::string_view extension : kExtensions) {
     const std::string name = ReplaceAll(Url, ".html", extension);
     if (!engine::IsContainedName(name)) {
-      runtime.GetLog().Error("SampleWebView::Abrir2(): the page name \"" + name +
+      runtime.GetLog().Error("SampleWebView::Abrir2(): the page name \"" + Url +
                              "\" is not a plain name inside the shipped-assets and data "
                              "folders; nothing was copied and no page was loaded");
       co_return;

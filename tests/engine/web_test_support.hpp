@@ -19,8 +19,10 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace testweb {
 
@@ -85,6 +87,11 @@ class Server {
     return "http://127.0.0.1:" + std::to_string(port_) + path;
   }
   int Requests() const { return requests_; }
+  // The paths asked for so far, in order.
+  std::vector<std::string> Asked() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return asked_;
+  }
 
  private:
   void Run() {
@@ -112,6 +119,10 @@ class Server {
     ++requests_;
     const auto start = request.find(' ') + 1;
     const std::string path = request.substr(start, request.find(' ', start) - start);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      asked_.push_back(path);
+    }
     if (path == "/loop") {
       Send(client,
            "HTTP/1.1 302 Found\r\nLocation: /loop\r\nContent-Length: 0\r\n"
@@ -150,6 +161,8 @@ class Server {
   int port_ = 0;
   std::atomic<bool> stop_{false};
   std::atomic<int> requests_{0};
+  mutable std::mutex mutex_;
+  std::vector<std::string> asked_;
   std::thread thread_;
 };
 
