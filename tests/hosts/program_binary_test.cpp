@@ -1,0 +1,109 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kContent = ENTRENA_FIXTURES "/cli";
+
+// Runs the built program with `args` and an empty standard input; returns its exit code and
+// what it wrote to standard error. A `tmpdir` becomes its TMPDIR.
+int RunBinary(const std::vector<std::string>& args, std::string& err,
+              const std::string& tmpdir = {}) {
+  int errPipe[2];
+  if (pipe(errPipe) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(errPipe[1], STDERR_FILENO);
+    close(errPipe[0]);
+    close(errPipe[1]);
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, STDIN_FILENO);
+    dup2(null, STDOUT_FILENO);
+    if (!tmpdir.empty()) setenv("TMPDIR", tmpdir.c_str(), 1);
+    std::vector<char*> argv{const_cast<char*>(ENTRENA_BINARY)};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(ENTRENA_BINARY, argv.data());
+    _exit(127);
+  }
+  close(errPipe[1]);
+  char buffer[512];
+  ssize_t n;
+  while ((n = read(errPipe[0], buffer, sizeof buffer)) > 0) err.append(buffer, std::size_t(n));
+  close(errPipe[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(ProgramProcesses, ASecondProcessOnTheSameDataFolderIsRefused) {
+  std::string pattern = (fs::temp_directory_path() / "entrena-twice-XXXXXX").string();
+  const fs::path data = mkdtemp(pattern.data());
+
+  // The first process reads its script from a pipe, so it stays in its session until the pipe
+  // closes; its first screen on standard output says the store is open.
+  int toFirst[2], fromFirst[2];
+  ASSERT_EQ(pipe(toFirst), 0);
+  ASSERT_EQ(pipe(fromFirst), 0);
+  const pid_t first = fork();
+  if (first == 0) {
+    dup2(toFirst[0], STDIN_FILENO);
+    dup2(fromFirst[1], STDOUT_FILENO);
+    for (int fd : {toFirst[0], toFirst[1], fromFirst[0], fromFirst[1]}) close(fd);
+    execl(ENTRENA_BINARY, ENTRENA_BINARY, "--data", data.c_str(), "--content", kContent.c_str(),
+          "run", "-", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(toFirst[0]);
+  close(fromFirst[1]);
+  ASSERT_EQ(write(toFirst[1], "show\n", 5), 5);
+  std::string shown;
+  char c;
+  while (shown.find("| == Menu ==\n") == std::string::npos && read(fromFirst[0], &c, 1) == 1) {
+    shown += c;
+  }
+  ASSERT_EQ(shown, "| == Menu ==\n");
+
+  std::string err;
+  EXPECT_EQ(RunBinary({"--data", data.string(), "--content", kContent, "run", "-"}, err), 3);
+  EXPECT_EQ(
+      err, "entrena: another Entrena is already using the data folder \"" + data.string() + "\"\n");
+
+  close(toFirst[1]);
+  close(fromFirst[0]);
+  int status = 0;
+  waitpid(first, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+
+  // Once the first has gone, the folder is free again.
+  err.clear();
+  EXPECT_EQ(RunBinary({"--data", data.string(), "--content", kContent, "run", "-"}, err), 0);
+  EXPECT_EQ(err, "");
+  fs::remove_all(data);
+}
+
+TEST(ProgramProcesses, FreshRunsLeaveNoFolderBehind) {
+  std::string pattern = (fs::temp_directory_path() / "entrena-tmp-XXXXXX").string();
+  const fs::path tmp = mkdtemp(pattern.data());
+  std::string err;
+  EXPECT_EQ(RunBinary({"--fresh", "--content", kContent, "run", "-"}, err, tmp.string()), 0);
+  EXPECT_EQ(err, "");
+  EXPECT_TRUE(fs::is_empty(tmp));
+  // A failing run cleans up as well.
+  EXPECT_EQ(RunBinary({"--fresh", "--content", kContent, "run", "/nonexistent"}, err, tmp.string()),
+            2);
+  EXPECT_TRUE(fs::is_empty(tmp));
+  fs::remove_all(tmp);
+}
+
+}  // namespace

@@ -1,0 +1,154 @@
+#include "hosts/cli/script.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "hosts/cli/options.hpp"
+
+namespace {
+
+using testing::ElementsAreArray;
+
+struct TokenCase {
+  const char* line;
+  std::vector<std::string> words;
+  const char* error;
+};
+
+TEST(ScriptTokens, SplitQuoteEscapeAndCommentAsWritten) {
+  const TokenCase cases[] = {
+      {"press Canvas/Menu/Start", {"press", "Canvas/Menu/Start"}, ""},
+      {"  frames\t3  ", {"frames", "3"}, ""},
+      {"type Canvas/Name \"Ana Luz\"", {"type", "Canvas/Name", "Ana Luz"}, ""},
+      {"pref string Usuario \"\"", {"pref", "string", "Usuario", ""}, ""},
+      {R"(expect log "dijo \"hola\" y \\ fin")", {"expect", "log", R"(dijo "hola" y \ fin)"}, ""},
+      {R"(expect text T "a\nb")", {"expect", "text", "T", "a\nb"}, ""},
+      {R"(expect text T "C:\x")", {"expect", "text", "T", R"(C:\x)"}, ""},
+      {"wait 5 # five seconds", {"wait", "5"}, ""},
+      {"# a whole comment", {}, ""},
+      {"expect text T \"# not a comment\"", {"expect", "text", "T", "# not a comment"}, ""},
+      {"press Canvas/Item#2", {"press", "Canvas/Item#2"}, ""},
+      {"call A B \"x\"y", {"call", "A", "B", "xy"}, ""},
+      {"show\r", {"show"}, ""},
+      {"", {}, ""},
+      {"type T \"open", {}, "a quote is not closed"},
+  };
+  for (const auto& c : cases) {
+    const cli::Tokens t = cli::Tokenize(c.line);
+    EXPECT_THAT(t.words, ElementsAreArray(c.words)) << c.line;
+    EXPECT_EQ(t.error, c.error) << c.line;
+  }
+}
+
+TEST(ScriptTokens, QuoteReadsBackAsTheSameWord) {
+  for (const std::string word : {"plain", "two words", "", "say \"hi\"", "back\\slash", "a\nb"}) {
+    const cli::Tokens t = cli::Tokenize("x " + cli::Quote(word));
+    ASSERT_EQ(t.words.size(), 2u) << word;
+    EXPECT_EQ(t.words[1], word);
+  }
+}
+
+TEST(ScriptNumbers, OnlyWholeWrittenNumbersAreRead) {
+  EXPECT_EQ(cli::ParseInt("12"), 12);
+  EXPECT_EQ(cli::ParseInt("-3"), -3);
+  for (const char* bad : {"", "1.5", "12a", "+4", "99999999999", " 1"}) {
+    EXPECT_EQ(cli::ParseInt(bad), std::nullopt) << bad;
+  }
+  EXPECT_EQ(cli::ParseNumber("0.5"), 0.5);
+  EXPECT_EQ(cli::ParseNumber("-2"), -2.0);
+  EXPECT_EQ(cli::ParseNumber("1e3"), 1000.0);
+  for (const char* bad : {"", "abc", "1,5", "nan", "inf", "1e999", "0.5s"}) {
+    EXPECT_EQ(cli::ParseNumber(bad), std::nullopt) << bad;
+  }
+  EXPECT_EQ(cli::ParseBool("true"), true);
+  EXPECT_EQ(cli::ParseBool("false"), false);
+  EXPECT_EQ(cli::ParseBool("True"), std::nullopt);
+}
+
+TEST(ScriptWait, FrameCountsRoundUpButNotForRoundingError) {
+  struct Case {
+    double seconds, dt;
+    long frames;
+  };
+  const Case cases[] = {
+      {5.0, 1.0 / 60, 300},   {0.5, 1.0 / 60, 30},     {0.51, 1.0 / 60, 31}, {1.0, 0.3, 4},
+      {0.9, 0.3, 3},          {0.1, 0.1, 1},           {0.0, 1.0 / 60, 0},   {1e-9, 1.0 / 60, 1},
+      {300, 1.0 / 60, 18000}, {1.0 / 60, 1.0 / 60, 1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(cli::WaitFrames(c.seconds, c.dt), c.frames) << c.seconds << " / " << c.dt;
+  }
+}
+
+TEST(ScriptNumbers, MessagesShowNumbersAtFloatPrecision) {
+  EXPECT_EQ(cli::FormatNumber(0.5), "0.5");
+  EXPECT_EQ(cli::FormatNumber(300), "300");
+  EXPECT_EQ(cli::FormatNumber(static_cast<float>(0.1)), "0.1");
+  EXPECT_TRUE(cli::NearlyEqual(0.5, 0.50009, 1e-4));
+  EXPECT_FALSE(cli::NearlyEqual(0.5, 0.5002, 1e-4));
+}
+
+struct OptionCase {
+  std::vector<std::string> args;
+  cli::Command command;
+  const char* script;
+  const char* content;
+  const char* data;
+  const char* shipped;
+  bool fresh;
+  const char* error;
+};
+
+TEST(ProgramOptions, OptionsGoBeforeOrAfterTheCommand) {
+  using cli::Command;
+  const OptionCase cases[] = {
+      {{}, Command::Play, "", "", "", "", false, ""},
+      {{"play"}, Command::Play, "", "", "", "", false, ""},
+      {{"run", "a.script"}, Command::Run, "a.script", "", "", "", false, ""},
+      {{"--fresh", "--content", "c", "run", "-"}, Command::Run, "-", "c", "", "", true, ""},
+      {{"run", "s", "--data=d", "--shipped", "http://x/"},
+       Command::Run,
+       "s",
+       "",
+       "d",
+       "http://x/",
+       false,
+       ""},
+      {{"check", "--content=c"}, Command::Check, "", "c", "", "", false, ""},
+      {{"--help"}, Command::Help, "", "", "", "", false, ""},
+      {{"run"},
+       Command::Run,
+       "",
+       "",
+       "",
+       "",
+       false,
+       "run needs a script file (or - for standard input)"},
+      {{"jump"}, Command::Play, "", "", "", "", false, "unknown command \"jump\""},
+      {{"--colour"}, Command::Play, "", "", "", "", false, "unknown option --colour"},
+      {{"check", "--data"}, Command::Check, "", "", "", "", false, "--data needs a value"},
+      {{"check", "extra"}, Command::Check, "", "", "", "", false, "unexpected argument \"extra\""},
+      {{"--fresh", "--data", "d", "play"},
+       Command::Play,
+       "",
+       "",
+       "d",
+       "",
+       true,
+       "--fresh and --data cannot be used together"},
+  };
+  for (const auto& c : cases) {
+    const cli::ParsedOptions p = cli::ParseOptions(c.args);
+    const std::string line = testing::PrintToString(c.args);
+    EXPECT_EQ(p.error, c.error) << line;
+    if (!p.error.empty()) continue;
+    EXPECT_EQ(p.options.command, c.command) << line;
+    EXPECT_EQ(p.options.script, c.script) << line;
+    EXPECT_EQ(p.options.content, c.content) << line;
+    EXPECT_EQ(p.options.data, c.data) << line;
+    EXPECT_EQ(p.options.shipped, c.shipped) << line;
+    EXPECT_EQ(p.options.fresh, c.fresh) << line;
+  }
+}
+
+}  // namespace
