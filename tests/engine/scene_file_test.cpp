@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <fstream>
 
 #include "engine/media.hpp"
@@ -64,7 +66,9 @@ class Probe : public engine::Component {
 // A content folder written by the test, removed afterwards.
 class ContentDir {
  public:
-  ContentDir() : root_(fs::temp_directory_path() / ("entrena-content-" + std::to_string(Next()))) {
+  ContentDir()
+      : root_(fs::temp_directory_path() /
+              ("entrena-content-" + std::to_string(getpid()) + "-" + std::to_string(Next()))) {
     fs::create_directories(root_ / "scenes");
     fs::create_directories(root_ / "templates");
     fs::create_directories(root_ / "assets");
