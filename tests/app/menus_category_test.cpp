@@ -97,7 +97,7 @@ void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.type; }
 // One screen's routine scene, its objects bound to the component through the registered field
 // names as content binds them. Buttons start select shown, locked select hidden, AR hidden,
 // locked AR shown: a mix no lock state produces.
-struct Category : testing::TestWithParam<ScreenCase> {
+struct CategoryScreen : testing::TestWithParam<ScreenCase> {
   World w;
   engine::Component* screen = nullptr;
 
@@ -147,7 +147,7 @@ struct Category : testing::TestWithParam<ScreenCase> {
   }
 };
 
-TEST_P(Category, StartShowsOnlyTheStoredExercisesSubPanelAndStoresItAgain) {
+TEST_P(CategoryScreen, StartShowsOnlyTheStoredExercisesSubPanelAndStoresItAgain) {
   const ScreenCase& c = GetParam();
   for (const Row& row : c.rows) {
     w.ClearLog();
@@ -162,7 +162,7 @@ TEST_P(Category, StartShowsOnlyTheStoredExercisesSubPanelAndStoresItAgain) {
   }
 }
 
-TEST_P(Category, AnIdOfAnotherScreenShowsNoSubPanelAndStoresNothing) {
+TEST_P(CategoryScreen, AnIdOfAnotherScreenShowsNoSubPanelAndStoresNothing) {
   for (const char* id : {"brazos", "", "Abs", "caminadora", "crossJumps"}) {
     Start(id);
     EXPECT_EQ(ShownPanels(), std::set<std::string>{}) << id;
@@ -181,7 +181,8 @@ const Look kLooks[] = {
     {2, true, false, false, true},  // as the scene has them
 };
 
-TEST_P(Category, EachRowShowsItsUnlockedOrLockedButtonsAndOtherValuesLeaveThemAsTheSceneHasThem) {
+TEST_P(CategoryScreen,
+       EachRowShowsItsUnlockedOrLockedButtonsAndOtherValuesLeaveThemAsTheSceneHasThem) {
   const ScreenCase& c = GetParam();
   // Rotating the values over the rows gives every row every value, next to rows that differ.
   for (std::size_t shift = 0; shift < std::size(kLooks); ++shift) {
@@ -202,7 +203,7 @@ TEST_P(Category, EachRowShowsItsUnlockedOrLockedButtonsAndOtherValuesLeaveThemAs
   }
 }
 
-TEST_P(Category, ASelectButtonShowsItsSubPanelAndMakesItTheCurrentExercise) {
+TEST_P(CategoryScreen, ASelectButtonShowsItsSubPanelAndMakesItTheCurrentExercise) {
   const ScreenCase& c = GetParam();
   const Row& first = c.rows.front();
   const Row& last = c.rows.back();
@@ -217,7 +218,7 @@ TEST_P(Category, ASelectButtonShowsItsSubPanelAndMakesItTheCurrentExercise) {
                                      "Se cargo LD"));
 }
 
-TEST_P(Category, TheARButtonOpensTheCategorysARSceneAndTheMenuWillReopenHomeRoutines) {
+TEST_P(CategoryScreen, TheARButtonOpensTheCategorysARSceneAndTheMenuWillReopenHomeRoutines) {
   const ScreenCase& c = GetParam();
   const Row& last = c.rows.back();
   Start(last.id);
@@ -230,7 +231,7 @@ TEST_P(Category, TheARButtonOpensTheCategorysARSceneAndTheMenuWillReopenHomeRout
   EXPECT_EQ(w.Prefs().GetString("Ejercicio"), last.id);
 }
 
-TEST_P(Category, TheMenuButtonGoesBackToMenuLeavingPanelAndEjercicio) {
+TEST_P(CategoryScreen, TheMenuButtonGoesBackToMenuLeavingPanelAndEjercicio) {
   const ScreenCase& c = GetParam();
   Start(c.rows.front().id);
   w.Prefs().SetString("Panel", "rutinaCasaC");
@@ -249,7 +250,7 @@ TEST_P(Category, TheMenuButtonGoesBackToMenuLeavingPanelAndEjercicio) {
   }
 }
 
-TEST_P(Category, OnlyTheAbdominalScreenWritesTheRecordBackWhenItStarts) {
+TEST_P(CategoryScreen, OnlyTheAbdominalScreenWritesTheRecordBackWhenItStarts) {
   const ScreenCase& c = GetParam();
   Start(c.rows.front().id);
   std::set<std::string> keys;
@@ -263,7 +264,7 @@ TEST_P(Category, OnlyTheAbdominalScreenWritesTheRecordBackWhenItStarts) {
   EXPECT_EQ(keys, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, Category, testing::ValuesIn(kScreens),
+INSTANTIATE_TEST_SUITE_P(Screens, CategoryScreen, testing::ValuesIn(kScreens),
                          [](const auto& info) { return std::string(info.param.type); });
 
 // The app's own row tables answer to the catalogue's exercises of each category, in order.

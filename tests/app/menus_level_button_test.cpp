@@ -21,7 +21,7 @@ engine::Picture PictureNamed(std::string name) {
 }
 
 // The abdominal screen with its three sub-panels, and one level button named `buttonName`.
-struct Level : testing::Test {
+struct LevelButton : testing::Test {
   World w;
   app::Abs* abs = nullptr;
   app::BtnCtrl* level = nullptr;
@@ -60,7 +60,7 @@ struct Level : testing::Test {
   }
 };
 
-TEST_F(Level, AnUnlockedButtonLogsUnoAndAPressShowsItsLevel) {
+TEST_F(LevelButton, AnUnlockedButtonLogsUnoAndAPressShowsItsLevel) {
   struct Case {
     const char* name;   // object name, also the key the button reads
     const char* panel;  // what a press shows
@@ -80,7 +80,7 @@ TEST_F(Level, AnUnlockedButtonLogsUnoAndAPressShowsItsLevel) {
   }
 }
 
-TEST_F(Level, AnyValueButOneShowsTheLockedPictureAndAPressDoesNothing) {
+TEST_F(LevelButton, AnyValueButOneShowsTheLockedPictureAndAPressDoesNothing) {
   for (std::optional<int> value :
        {std::optional<int>(), std::optional<int>(0), std::optional<int>(2)}) {
     Scene("Abss");
@@ -96,7 +96,7 @@ TEST_F(Level, AnyValueButOneShowsTheLockedPictureAndAPressDoesNothing) {
   }
 }
 
-TEST_F(Level, AnUnlockedButtonWithAnotherNameSelectsNothing) {
+TEST_F(LevelButton, AnUnlockedButtonWithAnotherNameSelectsNothing) {
   Scene("Bicicleta");  // the key the app writes, but not a level name
   w.Prefs().SetInt("Bicicleta", 1);
   Start();
@@ -107,7 +107,7 @@ TEST_F(Level, AnUnlockedButtonWithAnotherNameSelectsNothing) {
   EXPECT_TRUE(w.Lines().empty());
 }
 
-TEST_F(Level, BtnStatusAgainRegistersCambioAgainSoOnePressRunsItTwice) {
+TEST_F(LevelButton, BtnStatusAgainRegistersCambioAgainSoOnePressRunsItTwice) {
   Scene("Abss");
   w.Prefs().SetInt("Abss", 1);
   Start();

@@ -16,7 +16,7 @@ namespace cat = app::catalogue;
 
 // The login scene: a controller configured with firstBoot 1 (its enabling seeds nothing), the
 // screen, and a name field whose end of editing stores the name.
-struct Login : testing::Test {
+struct LoginScreen : testing::Test {
   World w;
   app::CtrLogin* login = nullptr;
   engine::InputField* field = nullptr;
@@ -39,7 +39,7 @@ struct Login : testing::Test {
   }
 };
 
-TEST_F(Login, FirstFrameSeedsEveryUnlockKey) {
+TEST_F(LoginScreen, FirstFrameSeedsEveryUnlockKey) {
   EXPECT_EQ(w.Prefs().GetInt("Abss"), 0);
   w.ClearLog();
   w.Frame();
@@ -51,7 +51,7 @@ TEST_F(Login, FirstFrameSeedsEveryUnlockKey) {
                                      "Se cargo LD", "Se cargo DB", "firstBoot es igual a 0"));
 }
 
-TEST_F(Login, TheButtonLeadsOnWhateverTheFieldHoldsAndWritesNoName) {
+TEST_F(LoginScreen, TheButtonLeadsOnWhateverTheFieldHoldsAndWritesNoName) {
   for (const char* text : {"", "Ana"}) {
     w.Load("Login");  // the scene again, with a new screen and field
     w.Frame();
@@ -63,7 +63,7 @@ TEST_F(Login, TheButtonLeadsOnWhateverTheFieldHoldsAndWritesNoName) {
   }
 }
 
-TEST_F(Login, SalvarUsuarioChangesOnlyTheControllersMemory) {
+TEST_F(LoginScreen, SalvarUsuarioChangesOnlyTheControllersMemory) {
   w.Frame();
   const auto before = w.Prefs().All();
   w.Press([&] { login->SalvarUsuario(); });
@@ -74,7 +74,7 @@ TEST_F(Login, SalvarUsuarioChangesOnlyTheControllersMemory) {
   EXPECT_EQ(w.Data().ejercicio, "");
 }
 
-TEST_F(Login, ATypedNameIsStoredUnderUsuarioAndReloadedIntoTheController) {
+TEST_F(LoginScreen, ATypedNameIsStoredUnderUsuarioAndReloadedIntoTheController) {
   w.Frame();
   w.ClearLog();
   w.Press([&] { field->Type("Ana"); });

@@ -30,7 +30,7 @@ const MachineCase kMachines[] = {
 
 // The machine's screen as the menu opens it: "Ejercicio" holds its id, "Panel" the outdoor
 // section's neighbour.
-struct Machine : testing::TestWithParam<MachineCase> {
+struct MachineScreen : testing::TestWithParam<MachineCase> {
   World w;
   engine::Component* screen = nullptr;
   void SetUp() override {
@@ -53,13 +53,13 @@ struct Machine : testing::TestWithParam<MachineCase> {
   }
 };
 
-TEST_P(Machine, StartingMarksTheScreenShownAndReloadsTheController) {
+TEST_P(MachineScreen, StartingMarksTheScreenShownAndReloadsTheController) {
   EXPECT_EQ(w.Prefs().GetInt("EscenaCargada"), 0);
   EXPECT_EQ(w.Data().ejercicio, GetParam().id);
   EXPECT_THAT(w.Lines(), ElementsAre("Se cargo LD"));
 }
 
-TEST_P(Machine, TheARButtonOpensTheMachinesARSceneAndTheMenuWillReopenOutdoorRoutines) {
+TEST_P(MachineScreen, TheARButtonOpensTheMachinesARSceneAndTheMenuWillReopenOutdoorRoutines) {
   Press("LoadScene");
   EXPECT_EQ(w.SceneName(), GetParam().arScene);
   EXPECT_EQ(w.Prefs().GetInt("EscenaCargada"), 1);
@@ -68,7 +68,7 @@ TEST_P(Machine, TheARButtonOpensTheMachinesARSceneAndTheMenuWillReopenOutdoorRou
   EXPECT_EQ(w.Prefs().GetString("Ejercicio"), GetParam().id);
 }
 
-TEST_P(Machine, TheOtherButtonGoesBackToMenuLeavingPanelAndEjercicio) {
+TEST_P(MachineScreen, TheOtherButtonGoesBackToMenuLeavingPanelAndEjercicio) {
   w.ClearLog();
   Press("LoadSceneNormal");
   EXPECT_EQ(w.SceneName(), "Menu");
@@ -78,14 +78,14 @@ TEST_P(Machine, TheOtherButtonGoesBackToMenuLeavingPanelAndEjercicio) {
   EXPECT_THAT(w.Lines(), ElementsAre("Se cargo LD"));
 }
 
-TEST_P(Machine, OpeningTheScreenAgainMarksItShownAgain) {
+TEST_P(MachineScreen, OpeningTheScreenAgainMarksItShownAgain) {
   Press("LoadSceneNormal");
   w.Load(GetParam().screenScene);
   w.Frame();
   EXPECT_EQ(w.Prefs().GetInt("EscenaCargada"), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, Machine, testing::ValuesIn(kMachines),
+INSTANTIATE_TEST_SUITE_P(Screens, MachineScreen, testing::ValuesIn(kMachines),
                          [](const auto& info) { return std::string(info.param.type); });
 
 }  // namespace

@@ -20,7 +20,7 @@ const std::array<std::string, 10> kPanels{"Main",     "Home",  "Outdoor", "Calcu
                                           "Settings", "About", "Contact", "WebPage",    "Video"};
 
 // The menu scene after its controller was booted elsewhere; panels start hidden.
-struct Menu : testing::Test {
+struct MainMenu : testing::Test {
   World w;
   app::MenuCtrl* menu = nullptr;
   void SetUp() override {
@@ -67,7 +67,7 @@ struct Menu : testing::Test {
   }
 };
 
-TEST_F(Menu, FirstFrameWelcomesTheStoredUserAndOpensTheStoredSection) {
+TEST_F(MainMenu, FirstFrameWelcomesTheStoredUserAndOpensTheStoredSection) {
   struct Case {
     const char* usuario;
     const char* welcome;
@@ -89,7 +89,7 @@ TEST_F(Menu, FirstFrameWelcomesTheStoredUserAndOpensTheStoredSection) {
   }
 }
 
-TEST_F(Menu, TheFirstVisitOfARunOpensTheMainPage) {
+TEST_F(MainMenu, TheFirstVisitOfARunOpensTheMainPage) {
   Enter();
   EXPECT_EQ(Shown(), std::set<std::string>{"Main"});
   EXPECT_EQ(w.Prefs().GetString("Panel"), "menuPrincipalC");
@@ -102,7 +102,7 @@ struct SectionCase {
 };
 
 // Each section from a menu whose panels are all hidden, the header reading "-".
-TEST_F(Menu, EachSectionShowsItsPanelsSetsItsHeaderAndIsRemembered) {
+TEST_F(MainMenu, EachSectionShowsItsPanelsSetsItsHeaderAndIsRemembered) {
   const SectionCase kCases[] = {
       {"menuPrincipalC", {"Main"}, nullptr},
       {"rutinaCasaC", {"Home"}, nullptr},
@@ -128,7 +128,7 @@ TEST_F(Menu, EachSectionShowsItsPanelsSetsItsHeaderAndIsRemembered) {
   }
 }
 
-TEST_F(Menu, AnUnknownSectionHidesTheHideListShowsNothingAndKeepsThePanel) {
+TEST_F(MainMenu, AnUnknownSectionHidesTheHideListShowsNothingAndKeepsThePanel) {
   Enter();
   for (const char* section : {"", "tips", "MenuPrincipalC", "rutinaCasaC "}) {
     w.Prefs().SetString("Panel", "rutinaAireLibreC");
@@ -140,7 +140,7 @@ TEST_F(Menu, AnUnknownSectionHidesTheHideListShowsNothingAndKeepsThePanel) {
   }
 }
 
-TEST_F(Menu, SettingsAndTheWebPageStayUpBehindLaterSections) {
+TEST_F(MainMenu, SettingsAndTheWebPageStayUpBehindLaterSections) {
   Enter();
   w.Press([&] { menu->HideCanvas("mconfiguracionC"); });
   w.Press([&] { menu->HideCanvas("menuPrincipalC"); });
@@ -153,7 +153,7 @@ TEST_F(Menu, SettingsAndTheWebPageStayUpBehindLaterSections) {
   EXPECT_EQ(Text("Header"), "Tips");
 }
 
-TEST_F(Menu, RoutineButtonsStoreTheExerciseAndOpenTheMenuRoutersScene) {
+TEST_F(MainMenu, RoutineButtonsStoreTheExerciseAndOpenTheMenuRoutersScene) {
   struct Case {
     const char* id;
     const char* scene;  // "Menu": the menu routes it nowhere
@@ -177,7 +177,7 @@ TEST_F(Menu, RoutineButtonsStoreTheExerciseAndOpenTheMenuRoutersScene) {
   }
 }
 
-TEST_F(Menu, OtherNavigationButtonsOpenTheNamedScene) {
+TEST_F(MainMenu, OtherNavigationButtonsOpenTheNamedScene) {
   Enter();
   w.Press([&] { menu->LoadSceneNormal("HItAR"); });
   EXPECT_EQ(w.SceneName(), "HItAR");

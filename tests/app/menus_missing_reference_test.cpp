@@ -138,9 +138,9 @@ const Case kCases[] = {
       "tick", "tick"}},
 };
 
-struct MissingReference : testing::TestWithParam<Case> {};
+struct MissingSceneReference : testing::TestWithParam<Case> {};
 
-TEST_P(MissingReference, EndsTheOperationWithOneErrorLineAndTheFrameLoopGoesOn) {
+TEST_P(MissingSceneReference, EndsTheOperationWithOneErrorLineAndTheFrameLoopGoesOn) {
   const Case& c = GetParam();
   World w;
   w.scenes->Scene("Screen", [&c](engine::Runtime& rt) {
@@ -159,7 +159,7 @@ TEST_P(MissingReference, EndsTheOperationWithOneErrorLineAndTheFrameLoopGoesOn) 
   EXPECT_EQ(w.SceneName(), "Screen");  // nothing was loaded
 }
 
-INSTANTIATE_TEST_SUITE_P(Components, MissingReference, testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Components, MissingSceneReference, testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

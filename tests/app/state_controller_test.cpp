@@ -14,7 +14,7 @@ using menus_test::World;
 using testing::ElementsAre;
 namespace cat = app::catalogue;
 
-struct Controller : testing::Test {
+struct StateController : testing::Test {
   World w;
   void Scene(int firstBoot) {
     w.scenes->Scene("Login", [firstBoot](engine::Runtime& rt) {
@@ -24,7 +24,7 @@ struct Controller : testing::Test {
   }
 };
 
-TEST_F(Controller, EnablingOnAFreshStoreWithFirstBootZeroSeedsAndReadsTheMarker) {
+TEST_F(StateController, EnablingOnAFreshStoreWithFirstBootZeroSeedsAndReadsTheMarker) {
   Scene(0);
   w.Load("Login");
   for (const auto& row : cat::kUnlockKeys) EXPECT_EQ(w.Prefs().GetInt(row.key), 1) << row.key;
@@ -37,7 +37,7 @@ TEST_F(Controller, EnablingOnAFreshStoreWithFirstBootZeroSeedsAndReadsTheMarker)
                           "Se cargo DB", "firstBoot es igual a 0", "FIRSTBOOR0"));
 }
 
-TEST_F(Controller, EnablingWithFirstBootOneOnlyLoadsAndThenTakesTheStoredMarker) {
+TEST_F(StateController, EnablingWithFirstBootOneOnlyLoadsAndThenTakesTheStoredMarker) {
   Scene(1);
   w.Load("Login");
   EXPECT_TRUE(w.Prefs().All().empty());
@@ -47,7 +47,7 @@ TEST_F(Controller, EnablingWithFirstBootOneOnlyLoadsAndThenTakesTheStoredMarker)
               ElementsAre("Se cargo LD", "Se cargo DB", "firstBoot es igual a 1", "FIRSTBOOR0"));
 }
 
-TEST_F(Controller, FirstFrameResetsTheMenuSectionAndTheHandOverMarker) {
+TEST_F(StateController, FirstFrameResetsTheMenuSectionAndTheHandOverMarker) {
   Scene(1);
   w.Prefs().SetString("Panel", "rutinaCasaC");
   w.Prefs().SetInt("EscenaCargada", 1);
@@ -59,7 +59,7 @@ TEST_F(Controller, FirstFrameResetsTheMenuSectionAndTheHandOverMarker) {
   EXPECT_EQ(w.Prefs().GetInt("EscenaCargada"), 0);
 }
 
-TEST_F(Controller, ItSurvivesSceneChangesAndASecondLoadOfItsSceneLeavesOnlyTheFirst) {
+TEST_F(StateController, ItSurvivesSceneChangesAndASecondLoadOfItsSceneLeavesOnlyTheFirst) {
   Scene(0);
   w.Load("Login");
   w.Frame();
@@ -81,7 +81,7 @@ TEST_F(Controller, ItSurvivesSceneChangesAndASecondLoadOfItsSceneLeavesOnlyTheFi
   EXPECT_EQ(w.Prefs().GetString("Panel"), "rutinaCasaC");
 }
 
-TEST_F(Controller, TheSharedInstanceIsAClassFieldThatReadsEmptyUntilAControllerExists) {
+TEST_F(StateController, TheSharedInstanceIsAClassFieldThatReadsEmptyUntilAControllerExists) {
   const auto* field = w.registry.Find("DataCtrl")->FindField("instance");
   ASSERT_NE(field, nullptr);
   ASSERT_TRUE(field->classWide);

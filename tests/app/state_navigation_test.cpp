@@ -24,7 +24,7 @@ const Changer kChangers[] = {
      [](engine::Object& o, std::string s) { o.AddComponent<app::CambioEscena>().LoadScene(s); }},
 };
 
-TEST(Navigation, SceneChangersLoadTheNamedSceneOnceTheOperationReturns) {
+TEST(SceneNavigation, SceneChangersLoadTheNamedSceneOnceTheOperationReturns) {
   for (const Changer& changer : kChangers) {
     World w;
     w.scenes->Scene("Tips", [](engine::Runtime& rt) { rt.CreateObject("Button"); });
@@ -38,7 +38,7 @@ TEST(Navigation, SceneChangersLoadTheNamedSceneOnceTheOperationReturns) {
   }
 }
 
-TEST(Navigation, ASceneNameThatIsNoSceneIsLeftToTheRuntimeToReport) {
+TEST(SceneNavigation, ASceneNameThatIsNoSceneIsLeftToTheRuntimeToReport) {
   for (const Changer& changer : kChangers) {
     World w;
     w.scenes->Scene("Tips", [](engine::Runtime& rt) { rt.CreateObject("Button"); });
@@ -51,7 +51,7 @@ TEST(Navigation, ASceneNameThatIsNoSceneIsLeftToTheRuntimeToReport) {
   }
 }
 
-TEST(Navigation, EveryLoadOfASceneWithADontDestroyObjectKeepsOneMoreCopy) {
+TEST(SceneNavigation, EveryLoadOfASceneWithADontDestroyObjectKeepsOneMoreCopy) {
   World w;
   w.scenes->Scene("Intro", [](engine::Runtime& rt) {
     rt.CreateObject("Music").AddComponent<app::DontDestroy>();

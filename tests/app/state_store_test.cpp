@@ -46,7 +46,7 @@ const KeyField kKeyFields[] = {
 
 // A controller that was created and enabled (firstBoot 1, so it only loaded) but had no frame
 // yet: the store is empty and the log cleared.
-struct Store : testing::Test {
+struct ProgressStore : testing::Test {
   World w;
   app::DataCtrl* data = nullptr;
   void SetUp() override {
@@ -61,7 +61,7 @@ struct Store : testing::Test {
   }
 };
 
-TEST_F(Store, LoadDataOnAnEmptyStoreLeavesEveryFieldZeroAndEveryStringEmpty) {
+TEST_F(ProgressStore, LoadDataOnAnEmptyStoreLeavesEveryFieldZeroAndEveryStringEmpty) {
   data->LoadData();
   for (const auto& row : kKeyFields) EXPECT_EQ(data->data.*row.member, 0) << row.key;
   EXPECT_EQ(data->panel, "");
@@ -70,7 +70,7 @@ TEST_F(Store, LoadDataOnAnEmptyStoreLeavesEveryFieldZeroAndEveryStringEmpty) {
   EXPECT_THAT(w.Lines(), ElementsAre("Se cargo LD"));
 }
 
-TEST_F(Store, LoadDataReadsEachKeyIntoItsOwnFieldUnderTheFieldsOwnName) {
+TEST_F(ProgressStore, LoadDataReadsEachKeyIntoItsOwnFieldUnderTheFieldsOwnName) {
   for (std::size_t i = 0; i < std::size(kKeyFields); ++i) {
     w.Prefs().SetInt(kKeyFields[i].key, static_cast<int>(i) + 10);
   }
@@ -87,7 +87,7 @@ TEST_F(Store, LoadDataReadsEachKeyIntoItsOwnFieldUnderTheFieldsOwnName) {
   EXPECT_EQ(data->nombreUsuario, "Ana");
 }
 
-TEST_F(Store, LoadDataOverwritesWhatWasSetInMemoryAndNotSaved) {
+TEST_F(ProgressStore, LoadDataOverwritesWhatWasSetInMemoryAndNotSaved) {
   w.Prefs().SetInt("Plancha", 0);
   w.Prefs().SetString("Panel", "rutinaCasaC");
   data->data.plancha = 1;
@@ -99,7 +99,7 @@ TEST_F(Store, LoadDataOverwritesWhatWasSetInMemoryAndNotSaved) {
   EXPECT_EQ(data->nombreUsuario, "");
 }
 
-TEST_F(Store, CheckBDWithFirstBootZeroSeedsEveryUnlockKeyThenLoads) {
+TEST_F(ProgressStore, CheckBDWithFirstBootZeroSeedsEveryUnlockKeyThenLoads) {
   data->firstBoot = 0;
   data->CheckBD();
   for (const auto& row : kKeyFields) {
@@ -112,7 +112,7 @@ TEST_F(Store, CheckBDWithFirstBootZeroSeedsEveryUnlockKeyThenLoads) {
                                      "Se cargo LD", "Se cargo DB", "firstBoot es igual a 0"));
 }
 
-TEST_F(Store, CheckBDWithAnyOtherFirstBootOnlyLoads) {
+TEST_F(ProgressStore, CheckBDWithAnyOtherFirstBootOnlyLoads) {
   for (int firstBoot : {1, 2, -1}) {
     World fresh;
     fresh.Boot(false);
@@ -128,7 +128,7 @@ TEST_F(Store, CheckBDWithAnyOtherFirstBootOnlyLoads) {
   }
 }
 
-TEST_F(Store, SaveOnAFreshStoreCreatesEveryKeyAndKeepsTheMemoryAsItWas) {
+TEST_F(ProgressStore, SaveOnAFreshStoreCreatesEveryKeyAndKeepsTheMemoryAsItWas) {
   data->LoadData();
   data->Save();
   for (std::string_view key : {"Panel", "Ejercicio", "Usuario"}) {
@@ -146,7 +146,7 @@ TEST_F(Store, SaveOnAFreshStoreCreatesEveryKeyAndKeepsTheMemoryAsItWas) {
   EXPECT_THAT(w.Lines(), ElementsAre("Se cargo LD", "Se cargo LD", "SE SALVO"));
 }
 
-TEST_F(Store, SaveWritesTheStringsAndEachFieldUnderItsOwnKey) {
+TEST_F(ProgressStore, SaveWritesTheStringsAndEachFieldUnderItsOwnKey) {
   for (std::size_t i = 0; i < std::size(kKeyFields); ++i) {
     data->data.*kKeyFields[i].member = static_cast<int>(i) + 20;
   }
@@ -163,7 +163,7 @@ TEST_F(Store, SaveWritesTheStringsAndEachFieldUnderItsOwnKey) {
   EXPECT_EQ(data->nombreUsuario, "Ana");  // reloaded from what was just written
 }
 
-TEST_F(Store, UnlockFieldOfAnswersOnlyToTheUnlockKeys) {
+TEST_F(ProgressStore, UnlockFieldOfAnswersOnlyToTheUnlockKeys) {
   for (const auto& row : kKeyFields) EXPECT_EQ(app::UnlockFieldOf(row.key), row.member);
   for (std::string_view key : {"", "abss", "Panel", "FirstBoot", "Abss "}) {
     EXPECT_EQ(app::UnlockFieldOf(key), nullptr) << key;
