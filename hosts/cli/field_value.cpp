@@ -152,7 +152,8 @@ std::string FieldValue::Show() const {
 
 engine::Component* FindComponent(const engine::Object& object, const engine::ComponentType& type) {
   for (const auto& c : object.Components()) {
-    if (std::type_index(typeid(*c)) == type.type) return c.get();
+    const engine::Component& component = *c;
+    if (std::type_index(typeid(component)) == type.type) return c.get();
   }
   return nullptr;
 }

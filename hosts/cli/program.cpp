@@ -149,6 +149,10 @@ int RunProgram(const std::vector<std::string>& args, Terminal t) {
   } catch (const engine::PrefsLocked& e) {
     t.err << "entrena: " << e.what() << std::endl;
     return kExitStoreBusy;
+  } catch (const std::exception& e) {
+    // The session, and with it the store, has been closed on the way out.
+    t.err << "entrena: " << e.what() << std::endl;
+    return kExitScriptError;
   }
 }
 

@@ -61,7 +61,9 @@ bool ShowsLock(const Object& o) {
 std::string WebAddress(engine::Runtime& runtime, const Object& o) {
   for (const auto& c : o.Components()) {
     if (!c->Enabled()) continue;
-    const engine::ComponentType* type = runtime.GetRegistry().Find(std::type_index(typeid(*c)));
+    const engine::Component& component = *c;
+    const engine::ComponentType* type =
+        runtime.GetRegistry().Find(std::type_index(typeid(component)));
     if (!type) continue;
     const engine::FieldInfo* url = type->FindField("url");
     if (!url || url->classWide || url->type->kind != engine::FieldKind::String) continue;

@@ -30,6 +30,8 @@ constexpr double kFillTolerance = 1e-4;
 constexpr double kMaxPlayFrame = 0.25;   // longer gaps are run as several frames
 constexpr double kMinPlayFrame = 0.001;  // shorter ones wait for the next catch-up
 constexpr double kWaitStep = 1.0 / 30.0;
+constexpr std::size_t kLiveLineBytes =
+    76;  // wider lines wrap, and a wrapped line cannot be redrawn
 constexpr double kMaxWaitFrames = 1e8;
 constexpr std::size_t kLogLinesShown = 5;
 constexpr int kExitInterrupted = 130;
@@ -611,6 +613,12 @@ void Session::RealTimeWait(double seconds, Clock& clock, bool live) {
       std::string changed;
       for (const auto& line : LayOutScreen(*runtime_).lines) {
         if (!before.count(line)) changed += (changed.empty() ? "" : "  ") + line;
+      }
+      if (changed.size() > kLiveLineBytes) {
+        std::size_t cut = kLiveLineBytes;
+        // Not inside a UTF-8 sequence.
+        while (cut > 0 && (static_cast<unsigned char>(changed[cut]) & 0xC0) == 0x80) --cut;
+        changed.resize(cut);
       }
       if (changed != drawn) {
         out_ << "\r\033[K  " << changed << std::flush;
