@@ -26,7 +26,7 @@ void DataCtrl::OnCreate() {
 void DataCtrl::OnEnable() {
   CheckBD();
   firstBoot = GetRuntime().GetPrefs().GetInt(keys::kFirstBoot);
-  Log("FIRSTBOOR" + std::to_string(firstBoot));
+  Say("FIRSTBOOR" + std::to_string(firstBoot));
 }
 
 void DataCtrl::OnFirstFrame() {
@@ -40,12 +40,12 @@ void DataCtrl::CheckBD() {
     auto& prefs = GetRuntime().GetPrefs();
     for (std::string_view key : catalogue::kSeedOrder) prefs.SetInt(key, 1);
     prefs.SetInt(keys::kFirstBoot, 0);
-    Log("Se cargo Check");
-    Log("SE EJECUTA SI ESTA EN MODO DESARRILLO");
+    Say("Se cargo Check");
+    Say("SE EJECUTA SI ESTA EN MODO DESARRILLO");
   }
   LoadData();
-  Log("Se cargo DB");
-  Log("firstBoot es igual a " + std::to_string(firstBoot));
+  Say("Se cargo DB");
+  Say("firstBoot es igual a " + std::to_string(firstBoot));
 }
 
 void DataCtrl::LoadData() {
@@ -54,7 +54,7 @@ void DataCtrl::LoadData() {
   ejercicio = prefs.GetString(keys::kEjercicio);
   nombreUsuario = prefs.GetString(keys::kUsuario);
   for (std::string_view key : catalogue::kLoadOrder) data.*UnlockFieldOf(key) = prefs.GetInt(key);
-  Log("Se cargo LD");
+  Say("Se cargo LD");
 }
 
 void DataCtrl::Save() {
@@ -64,7 +64,7 @@ void DataCtrl::Save() {
   prefs.SetString(keys::kUsuario, nombreUsuario);
   for (std::string_view key : catalogue::kLoadOrder) prefs.SetInt(key, data.*UnlockFieldOf(key));
   LoadData();
-  Log("SE SALVO");
+  Say("SE SALVO");
 }
 
 void DataCtrl::Reflect(engine::TypeInfo<DataCtrl>& t) {

@@ -45,7 +45,7 @@ class DataCtrl : public engine::Component {
   void OnFirstFrame() override;
 
  private:
-  void Log(std::string line) { GetRuntime().GetLog().Write(std::move(line)); }
+  void Say(std::string line) { GetRuntime().GetLog().Write(std::move(line)); }
 };
 
 }  // namespace app
