@@ -114,7 +114,8 @@ Commands:
   play            an interactive session: script commands typed at a "> " prompt, time
                   running in real time, the screen shown after each command (the default)
   run SCRIPT      a deterministic session driven by a script file, or - for standard input
-  check           validate every scene and template of the content
+  check           validate app.json and every scene and template of the content: one line
+                  per error on standard output (exit 1), or "content is valid" (exit 0)
   help            this text
 
 Options (before or after the command):
@@ -126,7 +127,8 @@ Options (before or after the command):
 
 Exit codes: 0 success; 1 a failed expectation (run) or errors found (check);
 2 a script error, a content error or a bad command line; 3 the data folder is in use.
-Type "help" in play for the script commands.
+Script lines: one command each, # starts a comment, "quoted words" may hold blanks ("" is
+an empty word; \" \\ \n \t inside quotes). Type "help" in play for the script commands.
 )";
 }
 

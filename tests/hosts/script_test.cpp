@@ -73,7 +73,7 @@ TEST(ScriptWait, FrameCountsRoundUpButNotForRoundingError) {
   const Case cases[] = {
       {5.0, 1.0 / 60, 300},   {0.5, 1.0 / 60, 30},     {0.51, 1.0 / 60, 31}, {1.0, 0.3, 4},
       {0.9, 0.3, 3},          {0.1, 0.1, 1},           {0.0, 1.0 / 60, 0},   {1e-9, 1.0 / 60, 1},
-      {300, 1.0 / 60, 18000}, {1.0 / 60, 1.0 / 60, 1},
+      {300, 1.0 / 60, 18000}, {1.0 / 60, 1.0 / 60, 1}, {2.1, 0.3, 7},        {0.07, 0.01, 7},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(cli::WaitFrames(c.seconds, c.dt), c.frames) << c.seconds << " / " << c.dt;
