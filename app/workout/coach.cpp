@@ -167,16 +167,16 @@ void Ejercicios::OnFirstFrame() {
 void Ejercicios::EjecutarEjercicios() {
   botonEjecutarEje->SetActive(false);
   botonDetenerEje->SetActive(true);
-  Dispatch(true);
+  Perform(true);
 }
 
 void Ejercicios::PararEjercicios() {
   botonEjecutarEje->SetActive(true);
   botonDetenerEje->SetActive(false);
-  Dispatch(false);
+  Perform(false);
 }
 
-void Ejercicios::Dispatch(bool starting) {
+void Ejercicios::Perform(bool starting) {
   ejercicio = GetRuntime().GetPrefs().GetString(cat::keys::kEjercicio);
   for (const CoachRow& row : kCoachRows) {
     if (ejercicio != row.id) continue;

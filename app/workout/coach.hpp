@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "engine/media.hpp"
 #include "engine/object.hpp"
@@ -94,8 +95,8 @@ class Ejercicios : public engine::Component {
   void OnFirstFrame() override;
 
  private:
-  // Calls `method` of the active coach's driver for the row matching `ejercicio`.
-  void Dispatch(bool starting);
+  // Re-reads the stored exercise and has the active coach start or rest from it.
+  void Perform(bool starting);
 
   std::string personaje = "PersonajeAnim";  // the coach's tag
   engine::Ref<LogicaPersonaje> logicaPersonaje;
