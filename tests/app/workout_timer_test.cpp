@@ -104,6 +104,18 @@ TEST(WorkoutTimerDuration, AChosenDurationFreezesATimerTheSceneLeftRunningUntilC
   w.Press([&] { p.timer->Pausar(); });
   w.Press([&] { p.timer->Continuar(); });
   EXPECT_EQ(p.timer->escalaDeTiempo, 0);  // the pause saved scale 0
+
+  // Continuar straight after the first frame is what brings the scene's scale back.
+  World fresh;
+  fresh.Prefs().SetString("TiempoDeEjecucion", "5");
+  TimerParts q = fresh.StartTimer([](app::CtrTiempo& t) {
+    t.estaPausado = false;
+    t.escalaDeTiempo = 1;
+  });
+  fresh.Press([&] { q.timer->Continuar(); });
+  fresh.Frames(4, 0.5f);
+  EXPECT_EQ(q.timer->escalaDeTiempo, 1);
+  EXPECT_EQ(q.timer->tiempoAMostrarEnSegundos, 298);
 }
 
 TEST(WorkoutTimerDuration, WithoutAChoiceATimerTheSceneLeftRunningRunsFromItsFirstFrame) {
