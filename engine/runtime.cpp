@@ -108,14 +108,15 @@ void Runtime::ActivateTree(Object& object) {
 
 void Runtime::Tick(float dt) {
   if (!std::isfinite(dt) || dt < 0) dt = 0;
+  // The sums are kept in double and shown as float, so a long session does not drift.
+  elapsed_ += dt;
+  constexpr double kStep = 0.02;
+  fixedSteps_ = std::max(fixedSteps_, std::floor(elapsed_ / kStep));
+  while ((fixedSteps_ + 1) * kStep <= elapsed_) ++fixedSteps_;
+  while (fixedSteps_ > 0 && fixedSteps_ * kStep > elapsed_) --fixedSteps_;
   time_.deltaTime = dt;
-  time_.time += dt;
-  const float behind = time_.time - time_.fixedTime;
-  if (behind >= Time::kFixedStep) {
-    // Whole steps at once, then settle the rounding so it never passes `time`.
-    time_.fixedTime += std::floor(behind / Time::kFixedStep - 1) * Time::kFixedStep;
-    while (time_.fixedTime + Time::kFixedStep <= time_.time) time_.fixedTime += Time::kFixedStep;
-  }
+  time_.time = static_cast<float>(elapsed_);
+  time_.fixedTime = static_cast<float>(fixedSteps_ * kStep);
   ++time_.frameCount;
 
   RunFirstFrames();

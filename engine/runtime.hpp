@@ -201,6 +201,8 @@ class Runtime {
   std::shared_ptr<SceneSource> source_;
   Log log_;
   Time time_;
+  double elapsed_ = 0;     // running time, summed in double
+  double fixedSteps_ = 0;  // whole fixed steps so far
   std::vector<std::shared_ptr<Scene>> scenes_;
   Scene* active_ = nullptr;
   Scene* building_ = nullptr;  // the scene whose objects are being created from a plan

@@ -505,7 +505,8 @@ std::unique_ptr<ObjectSpec> Parser::Object(const json& given, const std::string&
   }
   static const char* const kKeys[] = {"name",     "tag",        "active",   "position",
                                       "rotation", "components", "children", "template"};
-  for (const auto& [key, value] : v.items()) {
+  for (const auto& item : v.items()) {
+    const std::string& key = item.key();
     if (std::none_of(std::begin(kKeys), std::end(kKeys), [&](const char* k) { return key == k; })) {
       Fail(where + "." + key, "unknown key " + Quote(key) +
                                   " (an object has name, tag, active, position, rotation, "
@@ -808,9 +809,8 @@ std::vector<std::string> Content::CheckAll() {
 
 std::shared_ptr<const AssetData> Content::LoadAsset(AssetKind kind, std::string_view name) {
   if (!IsContainedName(name)) return nullptr;
-  if (auto it = assets_.find(name); it != assets_.end()) {
-    return it->second && it->second->kind == kind ? it->second : nullptr;
-  }
+  auto key = std::make_pair(kind, std::string(name));
+  if (auto it = assets_.find(key); it != assets_.end()) return it->second;
   const auto path = root_ / "assets" / std::string(name);
   std::error_code ec;
   std::shared_ptr<const AssetData> data;
@@ -819,7 +819,7 @@ std::shared_ptr<const AssetData> Content::LoadAsset(AssetKind kind, std::string_
         kind == AssetKind::AudioClip || kind == AssetKind::VideoClip ? WavLength(path) : 0;
     data = std::make_shared<AssetData>(AssetData{kind, std::string(name), length});
   }
-  assets_.emplace(std::string(name), data);
+  assets_.emplace(std::move(key), data);
   return data;
 }
 

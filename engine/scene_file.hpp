@@ -56,7 +56,7 @@ class Content : public SceneSource {
   const Registry& registry_;
   std::map<std::string, Result, std::less<>> scenes_;
   std::map<std::string, Result, std::less<>> templates_;
-  std::map<std::string, std::shared_ptr<const AssetData>, std::less<>> assets_;
+  std::map<std::pair<AssetKind, std::string>, std::shared_ptr<const AssetData>> assets_;
 };
 
 // True when `name` is a plain relative name that stays inside its folder: not empty, not
