@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -104,6 +106,34 @@ TEST(ProgramProcesses, FreshRunsLeaveNoFolderBehind) {
             2);
   EXPECT_TRUE(fs::is_empty(tmp));
   fs::remove_all(tmp);
+}
+
+TEST(ProgramProcesses, AGarbageStoreIsKeptAsideAndTheAppStartsOnAnEmptyOne) {
+  std::string pattern = (fs::temp_directory_path() / "entrena-garbage-XXXXXX").string();
+  const fs::path data = mkdtemp(pattern.data());
+  const std::string garbage = "this is not a database\n\x01\x02";
+  std::ofstream(data / "prefs.sqlite3", std::ios::binary) << garbage;
+  std::ofstream(data / "first.script") << "expect log-starts \"error: SqlitePrefs::Open(): \"\n"
+                                          "expect pref missing Usuario\n"
+                                          "pref string Usuario \"Ana\"\n"
+                                          "frames 1\n";
+  std::ofstream(data / "second.script") << "expect pref string Usuario \"Ana\"\n";
+  std::string err;
+  EXPECT_EQ(RunBinary({"--data", data.string(), "--content", kContent, "run",
+                       (data / "first.script").string()},
+                      err),
+            0)
+      << err;
+  EXPECT_EQ(RunBinary({"--data", data.string(), "--content", kContent, "run",
+                       (data / "second.script").string()},
+                      err),
+            0)
+      << err;
+  std::ifstream kept(data / "prefs.sqlite3.broken-1", std::ios::binary);
+  std::stringstream bytes;
+  bytes << kept.rdbuf();
+  EXPECT_EQ(bytes.str(), garbage);
+  fs::remove_all(data);
 }
 
 }  // namespace
