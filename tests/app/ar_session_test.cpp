@@ -10,6 +10,7 @@
 #include "app/components.hpp"
 #include "engine/runtime.hpp"
 #include "engine/xr.hpp"
+#include "tests/app/app_world.hpp"
 
 namespace {
 
@@ -18,25 +19,18 @@ using engine::XrLoaderStep;
 using testing::ElementsAre;
 using testing::IsEmpty;
 
-struct World {
-  engine::Registry registry;
-  std::shared_ptr<engine::CodeScenes> scenes = std::make_shared<engine::CodeScenes>();
-  std::unique_ptr<Runtime> rt;
-
+struct World : app_test::AppWorld {
   World() {
-    app::RegisterAppComponents(registry);
-    rt = std::make_unique<Runtime>(registry, std::make_unique<engine::MemoryPrefs>());
-    rt->SetSceneSource(scenes);
     // "AR" holds a restarter, as every AR scene does; the others hold nothing.
     scenes->Scene("AR",
                   [](Runtime& r) { r.CreateObject("Restarter").AddComponent<app::borrar>(); });
     scenes->Scene("Menu", [](Runtime&) {});
     scenes->Scene("Overlay", [](Runtime&) {});
   }
+  // Loads `name` and runs one frame.
   void Load(const std::string& name, engine::LoadMode mode = engine::LoadMode::Single) {
-    rt->LoadScene(name, mode);
-    rt->ApplyPendingLoads();
-    rt->Tick(1 / 60.f);
+    AppWorld::Load(name, mode);
+    Frame();
   }
   const std::vector<XrLoaderStep>& Steps() { return rt->Shared<engine::XrWorld>().loaderSteps; }
 };

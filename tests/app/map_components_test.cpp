@@ -10,6 +10,7 @@
 #include "app/map/map_reload.hpp"
 #include "app/map/touch_gestures.hpp"
 #include "engine/runtime.hpp"
+#include "tests/app/app_world.hpp"
 
 namespace {
 
@@ -17,15 +18,8 @@ using engine::LoadMode;
 using engine::Runtime;
 using testing::ElementsAre;
 
-struct World {
-  engine::Registry registry;
-  std::shared_ptr<engine::CodeScenes> scenes = std::make_shared<engine::CodeScenes>();
-  std::unique_ptr<Runtime> rt;
-
+struct World : app_test::AppWorld {
   World() {
-    app::RegisterAppComponents(registry);
-    rt = std::make_unique<Runtime>(registry, std::make_unique<engine::MemoryPrefs>());
-    rt->SetSceneSource(scenes);
     // A switch that sees every later load, as a kept object does.
     scenes->Scene("Boot", [](Runtime& r) {
       auto& o = r.CreateObject("Gestures");
@@ -40,10 +34,10 @@ struct World {
       scenes->Scene(name, [](Runtime& r) { r.CreateObject("Thing"); });
     }
   }
-  void Load(const std::string& name, LoadMode mode = LoadMode::Single) {
-    rt->LoadScene(name, mode);
-    rt->ApplyPendingLoads();
-    rt->Tick(1 / 60.f);
+  // Loads `name` and runs one frame.
+  void Load(const std::string& name, engine::LoadMode mode = engine::LoadMode::Single) {
+    AppWorld::Load(name, mode);
+    Frame();
   }
   bool Switch() {
     // Read as scripts read it: the class field of the registered type.

@@ -21,6 +21,7 @@
 #include "engine/runtime.hpp"
 #include "engine/scenes.hpp"
 #include "engine/ui.hpp"
+#include "tests/app/app_world.hpp"
 
 namespace workout_test {
 
@@ -50,46 +51,14 @@ struct TimerParts {
   engine::AudioSource* effects = nullptr;  // the sound-effect player's own player
 };
 
-struct World {
-  engine::Registry registry;
-  std::shared_ptr<engine::CodeScenes> scenes = std::make_shared<engine::CodeScenes>();
-  std::unique_ptr<engine::Runtime> rt;
-
+struct World : app_test::AppWorld {
   World() {
-    app::RegisterAppComponents(registry);
-    rt = std::make_unique<engine::Runtime>(registry, std::make_unique<engine::MemoryPrefs>());
-    rt->SetSceneSource(scenes);
     // Every scene the workout code opens exists, empty, unless a test gives it content.
-    namespace cat = app::catalogue;
-    for (std::string_view name : {cat::scenes::kSelectTiempo, cat::scenes::kCronometro})
-      Empty(name);
-    for (const auto& c : cat::kHomeCategories) {
-      Empty(c.routineScene);
-      Empty(c.arScene);
-    }
-    for (const auto& m : cat::kMachines) {
-      Empty(m.routineScene);
-      Empty(m.arScene);
-    }
+    Empty(app::catalogue::scenes::kSelectTiempo);
+    Empty(app::catalogue::scenes::kCronometro);
+    EmptyRoutineScenes();
   }
 
-  void Empty(std::string_view name) {
-    scenes->Scene(std::string(name), [](engine::Runtime&) {});
-  }
-  // Loads `name` as a front end does between frames.
-  void Load(std::string_view name) {
-    rt->LoadScene(std::string(name));
-    rt->ApplyPendingLoads();
-  }
-  void Frame(float dt = 1 / 60.f) { rt->Tick(dt); }
-  void Frames(int count, float dt) {
-    for (int i = 0; i < count; ++i) rt->Tick(dt);
-  }
-  // Runs `input` as a button press between frames (a load it asks for is applied after it).
-  template <class F>
-  void Press(F&& input) {
-    rt->Input("press", std::forward<F>(input));
-  }
   // Presses a button bound in content to `method` of `target` (with `arg` when it takes one):
   // errors then name the method, as they do for a real button.
   void Click(engine::Component& target, const std::string& method, engine::MethodArg arg = {}) {
@@ -102,10 +71,6 @@ struct World {
     button.bindings.push_back(binding);
     rt->Input("press", [&] { button.Invoke(*rt); });
   }
-  engine::Prefs& Prefs() { return rt->GetPrefs(); }
-  const std::vector<std::string>& Lines() { return rt->GetLog().Lines(); }
-  void ClearLog() { rt->GetLog().Clear(); }
-  std::string SceneName() const { return rt->ActiveScene() ? rt->ActiveScene()->Name() : ""; }
   bool Paused() { return engine::AudioPaused(*rt); }
 
   // A DataCtrl on "Data" that does not seed the store when enabled.
