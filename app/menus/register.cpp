@@ -1,5 +1,7 @@
 #include "app/components.hpp"
+#include "app/menus/bmi_calculator.hpp"
 #include "app/menus/category_screens.hpp"
+#include "app/menus/data_folder_label.hpp"
 #include "app/menus/level_button.hpp"
 #include "app/menus/login_screen.hpp"
 #include "app/menus/machine_screens.hpp"
@@ -22,6 +24,8 @@ void RegisterMenuComponents(engine::Registry& registry) {
   registry.Add<PressHombro>("PressHombro");
   registry.Add<PressPecho>("PressPecho");
   registry.Add<Remadora>("Remadora");
+  registry.Add<CalculadoraIMC>("CalculadoraIMC");
+  registry.Add<CarpetaDeDatos>("CarpetaDeDatos");
 }
 
 }  // namespace app

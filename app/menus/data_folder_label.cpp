@@ -1,0 +1,18 @@
+#include "app/menus/data_folder_label.hpp"
+
+#include "engine/paths.hpp"
+#include "engine/runtime.hpp"
+
+namespace app {
+
+void CarpetaDeDatos::OnFirstFrame() {
+  const auto& data = GetRuntime().Shared<engine::Paths>().data;
+  texto->text =
+      "Carpeta de datos: " + (data.empty() ? std::string("no disponible") : data.string());
+}
+
+void CarpetaDeDatos::Reflect(engine::TypeInfo<CarpetaDeDatos>& t) {
+  t.Field("texto", &CarpetaDeDatos::texto);
+}
+
+}  // namespace app
