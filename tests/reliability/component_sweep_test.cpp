@@ -166,7 +166,8 @@ struct Sweep {
     for (int attempt = 0; attempt < 2; ++attempt) {
       if (engine::Object* probe = rt.FindPath("Probe")) {
         for (const auto& c : probe->Components()) {
-          if (rt.GetRegistry().Find(std::type_index(typeid(*c))) == &type) return c.get();
+          engine::Component& component = *c;
+          if (rt.GetRegistry().Find(std::type_index(typeid(component))) == &type) return &component;
         }
       }
       rt.LoadScene("Sweep");

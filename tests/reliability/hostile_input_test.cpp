@@ -46,8 +46,6 @@ struct ContentCase {
   std::vector<std::string> errors;  // every line `check` reports; none: the scene loads
 };
 
-void PrintTo(const ContentCase& c, std::ostream* out) { *out << c.name; }
-
 const ContentCase kContentCases[] = {
     {"DeepNesting", SceneWith(Nested(80)), {"scenes/Bad.json: nested deeper than 64 levels"}},
     {"BracketsInsideAStringAreNotNesting",
@@ -135,10 +133,7 @@ void MakeContent(const fs::path& root, const std::string& scene) {
   WriteFile(root / "assets" / "b.png", "png");
 }
 
-class HostileContent : public testing::TestWithParam<ContentCase> {};
-
-TEST_P(HostileContent, IsRefusedWithItsFileAndPlaceAndNothingIsBuiltOrWritten) {
-  const ContentCase& c = GetParam();
+void CheckContent(const ContentCase& c) {
   TempDir dir;
   const fs::path content = dir.path() / "content", data = dir.path() / "data";
   MakeContent(content, c.scene);
@@ -165,7 +160,7 @@ TEST_P(HostileContent, IsRefusedWithItsFileAndPlaceAndNothingIsBuiltOrWritten) {
     }
     reliability::Send(out, report.str());
   });
-  ASSERT_TRUE(WIFEXITED(child.status) && WEXITSTATUS(child.status) == 0)
+  EXPECT_TRUE(WIFEXITED(child.status) && WEXITSTATUS(child.status) == 0)
       << "the loader crashed: status " << child.status;
 
   std::string expected;
@@ -195,10 +190,13 @@ TEST_P(HostileContent, IsRefusedWithItsFileAndPlaceAndNothingIsBuiltOrWritten) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Reliability, HostileContent, testing::ValuesIn(kContentCases),
-                         [](const testing::TestParamInfo<ContentCase>& info) {
-                           return std::string(info.param.name);
-                         });
+// One test over the whole table: each case costs a fork and a run of the program already.
+TEST(HostileContent, IsRefusedWithItsFileAndPlaceAndNothingIsBuiltOrWritten) {
+  for (const ContentCase& c : kContentCases) {
+    SCOPED_TRACE(c.name);
+    CheckContent(c);
+  }
+}
 
 // ---- scripts -------------------------------------------------------------------------------
 
@@ -208,8 +206,6 @@ struct ScriptCase {
   std::string error;  // what follows "SCRIPT:2: " on standard error
   int exitCode;
 };
-
-void PrintTo(const ScriptCase& c, std::ostream* out) { *out << c.name; }
 
 const ScriptCase kScriptCases[] = {
     {"NegativeFrames", "frames -5", "frames needs a whole number of frames, not \"-5\"", 2},
@@ -244,10 +240,7 @@ const ScriptCase kScriptCases[] = {
      2},
 };
 
-class HostileScript : public testing::TestWithParam<ScriptCase> {};
-
-TEST_P(HostileScript, EndsTheRunNamingTheScriptAndLineAndWritesNothing) {
-  ScriptCase c = GetParam();
+void CheckScript(ScriptCase c) {
   const std::string fixture = ENTRENA_FIXTURES "/cli";
   for (std::size_t at; (at = c.error.find("FIXTURE")) != std::string::npos;) {
     c.error.replace(at, 7, fixture);
@@ -263,10 +256,12 @@ TEST_P(HostileScript, EndsTheRunNamingTheScriptAndLineAndWritesNothing) {
   EXPECT_EQ(engine::SqlitePrefs::Open(data, log)->All(), engine::Prefs::Map());
 }
 
-INSTANTIATE_TEST_SUITE_P(Reliability, HostileScript, testing::ValuesIn(kScriptCases),
-                         [](const testing::TestParamInfo<ScriptCase>& info) {
-                           return std::string(info.param.name);
-                         });
+TEST(HostileScript, EndsTheRunNamingTheScriptAndLineAndWritesNothing) {
+  for (const ScriptCase& c : kScriptCases) {
+    SCOPED_TRACE(c.name);
+    CheckScript(c);
+  }
+}
 
 // ---- shipped pages -------------------------------------------------------------------------
 
