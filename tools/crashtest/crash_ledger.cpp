@@ -78,6 +78,12 @@ std::string Describe(const engine::PrefValue& value) {
   if (const int* number = std::get_if<int>(&value)) return std::to_string(*number);
   const std::string& text = std::get<std::string>(value);
   std::string shown = text.substr(0, 24);
+  // Cut at a character boundary so that the report stays readable UTF-8.
+  if (shown.size() < text.size()) {
+    while (!shown.empty() && (static_cast<unsigned char>(text[shown.size()]) & 0xC0) == 0x80) {
+      shown.pop_back();
+    }
+  }
   return "\"" + shown + (text.size() > shown.size() ? "...\"" : "\"");
 }
 
