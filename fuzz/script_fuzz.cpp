@@ -44,7 +44,8 @@ bool CheckLine(std::string_view line) {
       Fail("a word does not survive quoting: " + cli::Quote(word));
     }
     requoted += cli::Quote(word) + " ";
-    if (auto n = cli::ParseNumber(word)) {
+    // Within the range the program lets through: `wait` refuses more than 1e8 frames.
+    if (auto n = cli::ParseNumber(word); n && *n * 60 <= 1e8) {
       (void)cli::WaitFrames(*n, 1.0 / 60);
       (void)cli::FormatNumber(*n);
     }
