@@ -7,6 +7,7 @@
 #include <typeindex>
 
 #include "engine/ui.hpp"
+#include "engine/xr.hpp"
 
 namespace cli {
 
@@ -147,7 +148,10 @@ ScreenView LayOutScreen(engine::Runtime& runtime) {
       }
     }
     if (const auto* field = o.GetComponent<engine::InputField>(); field && field->Enabled()) {
-      view.lines.push_back("[input " + o.Path() + "] " + OneLine(field->text));
+      // Fields share the buttons' numbers: "N text" types into one.
+      view.buttons.push_back(o.weak_from_this());
+      view.lines.push_back("[" + std::to_string(view.buttons.size()) + "] ✎ «" +
+                           OneLine(field->text) + "»");
     }
     if (const auto* image = o.GetComponent<engine::Image>();
         image && image->Enabled() && image->fillAmount < 1.0f) {
@@ -156,6 +160,9 @@ ScreenView LayOutScreen(engine::Runtime& runtime) {
     if (std::string url = WebAddress(runtime, o); !url.empty()) {
       view.lines.push_back("[web] " + url);
     }
+  }
+  if (runtime.FindObjectOfType<engine::ARRaycastManager>()) {
+    view.lines.push_back("(RA) escribe «toca» para tocar el centro de la pantalla");
   }
   return view;
 }

@@ -638,7 +638,8 @@ int Session::Play(std::istream& in, std::ostream& err, Clock& clock, bool live) 
     return 2;
   }
   wallStart_ = clock.Now() - seconds_;
-  out_ << "Type help for the commands, a number to press that button, quit to leave.\n";
+  out_ << "Escribe un número para pulsar ese botón (o número y texto para un campo), help para\n"
+          "ver los comandos, quit para salir.\n";
   ShowScreen();
   std::string line;
   while (!StopRequested()) {
@@ -664,14 +665,31 @@ int Session::Play(std::istream& in, std::ostream& err, Clock& clock, bool live) 
       continue;
     }
     Outcome o;
-    if (const auto number = ParseInt(w[0]); number && w.size() == 1) {
-      const auto& buttons = lastScreen_.buttons;
-      if (*number < 1 || static_cast<std::size_t>(*number) > buttons.size()) {
-        o = Error("there is no button [" + w[0] + "] on the screen");
+    const engine::Scene* sceneBefore = runtime_->ActiveScene();
+    const int handleBefore = sceneBefore ? sceneBefore->Handle() : 0;
+    if (const auto number = ParseInt(w[0])) {
+      const auto& controls = lastScreen_.buttons;
+      engine::Object* control = *number >= 1 && static_cast<std::size_t>(*number) <= controls.size()
+                                    ? controls[static_cast<std::size_t>(*number) - 1].lock().get()
+                                    : nullptr;
+      if (!control) {
+        o = Error("there is no [" + w[0] + "] on the screen");
+      } else if (control->GetComponent<engine::InputField>()) {
+        // "N text" types at once; a bare N asks for the text on the next line.
+        std::string text;
+        for (std::size_t i = 1; i < w.size(); ++i) text += (i > 1 ? " " : "") + w[i];
+        if (w.size() == 1) {
+          out_ << "Escribe el texto y pulsa Intro: " << std::flush;
+          if (!std::getline(in, text)) break;
+        }
+        o = Execute({"type", control->Path(), text});
+      } else if (w.size() > 1) {
+        o = Error("[" + w[0] + "] is a button: type just the number to press it");
       } else {
-        o = PressObject(buttons[static_cast<std::size_t>(*number) - 1].lock().get(),
-                        "[" + w[0] + "]");
+        o = PressObject(control, "[" + w[0] + "]");
       }
+    } else if ((w[0] == "toca" || w[0] == "tap") && w.size() == 1) {
+      o = TapScreenCentre();
     } else if (w[0] == "wait" && w.size() == 2) {
       const auto seconds = ParseNumber(w[1]);
       if (!seconds || *seconds < 0) {
@@ -683,6 +701,10 @@ int Session::Play(std::istream& in, std::ostream& err, Clock& clock, bool live) 
       o = Execute(w);
     }
     if (o.kind != Kind::Ok) err << o.message << std::endl;
+    // A new scene shows what its first frame sets up (a greeting, a time), not its bare file.
+    if (const engine::Scene* now = runtime_->ActiveScene(); now && now->Handle() != handleBefore) {
+      Frame(kMinPlayFrame);
+    }
     // Frames run by a command put frame time ahead of the clock: go on from there.
     wallStart_ = std::min(wallStart_, clock.Now() - seconds_);
     if (w[0] != "show" && w[0] != "prefs") ShowScreen();
@@ -690,9 +712,32 @@ int Session::Play(std::istream& in, std::ostream& err, Clock& clock, bool live) 
   return StopRequested() ? kExitInterrupted : 0;
 }
 
+Outcome Session::TapScreenCentre() {
+  // A phone would have found the floor by now: give the simulated tracking one to hit.
+  if (runtime_->Shared<engine::XrWorld>().planes.empty()) {
+    const engine::Camera* camera = engine::Camera::Current(*runtime_);
+    const float floor = camera ? camera->GetObject().Position().y - 1.4f : 0.0f;
+    engine::AddPlaneUnderCamera(*runtime_, floor);
+  }
+  const auto& screen = runtime_->Shared<engine::Screen>();
+  const std::string x = std::to_string(screen.width / 2), y = std::to_string(screen.height / 2);
+  for (const Words& step :
+       {Words{"frames", "2"}, Words{"touch", "0", "began", x, y}, Words{"frames", "1"},
+        Words{"touch", "0", "ended"}, Words{"frames", "1"}}) {
+    if (Outcome o = Execute(step); o.kind != Kind::Ok) return o;
+  }
+  return Ok();
+}
+
 std::string ScriptHelp() {
-  return R"(Commands (one per line; "quoted words" may hold blanks, "" is an empty word, # starts a comment):
+  return R"(Para usar la app: escribe el número de un botón y pulsa Intro; en un campo de texto,
+el número y lo que quieras escribir (por ejemplo: 1 Ana). «wait 5» deja pasar 5 segundos,
+«toca» toca el centro de la pantalla (para colocar al entrenador en RA), «quit» sale.
+
+Commands (one per line; "quoted words" may hold blanks, "" is an empty word, # starts a comment):
   N                           press button [N] of the screen shown last
+  N TEXT                      type TEXT into field [N] (a bare N asks for the text)
+  toca                        touch the centre of the screen (in AR: places the coach on the floor)
   press PATH                  press the button of the object at PATH (e.g. Canvas/Menu/Start)
   type PATH TEXT              type TEXT into the input field at PATH
   call PATH TYPE METHOD [ARG] call a bindable method of the component TYPE on PATH

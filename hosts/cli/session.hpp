@@ -100,6 +100,8 @@ class Session {
   void ShowScreen();
   void CatchUp(Clock& clock);
   void RealTimeWait(double seconds, Clock& clock, bool live);
+  // Play's "toca": a touch at the centre of the screen, on a floor plane when there is none.
+  Outcome TapScreenCentre();
 
   Outcome DoStart(const Words& w);
   Outcome DoDt(const Words& w);

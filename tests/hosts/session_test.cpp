@@ -199,7 +199,7 @@ TEST(RunScripts, ShowPrintsTheVisibleScreenInReadingOrder) {
             "| [2] Parar (bloqueado)\n"
             "| [3] Todo\n"
             "| [#####-----] 50%\n"
-            "| [input Canvas/Name] \n"
+            "| [4] ✎ «»\n"
             "| v1\n"
             "| sin rect\n"
             "| segunda\n"
@@ -345,8 +345,8 @@ TEST_F(Sessions, AButtonShowingALockIsMarkedAndHiddenOnesAreNotNumbered) {
             "| [1] Parar\n"
             "| [2] Todo\n"
             "| [#####-----] 50%\n"
-            "| [input Canvas/Name] \n"
-            "| [3] Secreto\n"
+            "| [3] ✎ «»\n"
+            "| [4] Secreto\n"
             "| v1\n"
             "| sin rect\n"
             "| segunda\n");
@@ -412,6 +412,23 @@ TEST_F(Sessions, PlayRunsFramesThatTrackTheClockWithoutLosingTime) {
   EXPECT_NEAR(session.Seconds(), 13.5, 1e-9);
   EXPECT_NEAR(rt().GetTime().time, 13.5, 1e-3);
   EXPECT_GE(rt().GetTime().frameCount, 40 + 60 + 2 + 60);
+}
+
+TEST_F(Sessions, PlayTypesIntoAFieldByItsNumber) {
+  FakeClock clock;
+  Do("show");
+  auto* field = rt().FindPath("Canvas/Name")->GetComponent<engine::InputField>();
+  // Field [4] of the first screen: with its text on the line, or asked for on the next one.
+  TypedLines typed(clock, {{0, "4 Ana María"},
+                           {0, "expect text Canvas/Name \"Ana María\""},
+                           {0, "4"},
+                           {0, "Bea"},
+                           {0, "1 x"}});
+  std::istream in(&typed);
+  std::ostringstream err;
+  EXPECT_EQ(session.Play(in, err, clock, false), 0);
+  EXPECT_EQ(field->text, "Bea");
+  EXPECT_EQ(err.str(), "[1] is a button: type just the number to press it\n");
 }
 
 TEST_F(Sessions, PlayCatchesUpInFramesOfAtMostAQuarterSecond) {
