@@ -200,6 +200,12 @@ TEST(HostileContent, IsRefusedWithItsFileAndPlaceAndNothingIsBuiltOrWritten) {
 
 // ---- scripts -------------------------------------------------------------------------------
 
+std::string DottedPath(const std::string& part, int count) {
+  std::string path = part;
+  for (int i = 1; i < count; ++i) path += "." + part;
+  return path;
+}
+
 struct ScriptCase {
   const char* name;
   std::string line;   // the second line, after one that checks the scene
@@ -234,6 +240,8 @@ const ScriptCase kScriptCases[] = {
      "there is no scene \"Me\0nu\" in \"FIXTURE/scenes\""s, 2},
     {"AComponentTypeWithDotDot", "call Music ../AudioSource Play",
      "there is no component type \"../AudioSource\"", 2},
+    {"ADeeplyDottedField", "expect field Music AudioSource " + DottedPath("clip", 20000) + " null",
+     "clip is asset; it has no field \"clip\"", 2},
     {"AVeryLongSceneName", "start " + std::string(100000, 'M'),
      "there is no scene \"" + std::string(100000, 'M') + "\" in \"FIXTURE/scenes\"", 2},
     {"InvalidUtf8InAName", "start \xff\xfe", "there is no scene \"\xff\xfe\" in \"FIXTURE/scenes\"",
