@@ -300,3 +300,30 @@ INSTANTIATE_TEST_SUITE_P(Store, CorruptStore, testing::ValuesIn(kDamages),
                          });
 
 }  // namespace
+
+namespace {
+
+// The whole program, started on a data folder whose store is garbage, runs its script and
+// saves into a fresh store beside the kept bad file.
+TEST(CorruptStoreProgram, StartsSaysWhereTheBadFileWentAndSavesAgain) {
+  TempDir dir;
+  const fs::path data = dir.path() / "data", script = dir.path() / "save.script";
+  fs::create_directories(data);
+  const std::string garbage = "SQLite format 3" + std::string(5000, '\x7f');
+  WriteFile(data / "prefs.sqlite3", garbage);
+  WriteFile(script, "expect scene Menu\npref int Abss 1\nexpect pref int Abss 1\n");
+  auto run = reliability::RunProgram(
+      ENTRENA_BINARY,
+      {"--content", ENTRENA_FIXTURES "/cli", "--data", data.string(), "run", script.string()});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const fs::path file = data / "prefs.sqlite3", aside = data / "prefs.sqlite3.broken-1";
+  EXPECT_THAT(run.out, testing::HasSubstr("error: SqlitePrefs::Open(): " + Quoted(file) +
+                                          " is not a preference store; moved it to " +
+                                          Quoted(aside) + " and started on an empty store\n"));
+  EXPECT_EQ(ReadFile(aside), garbage);
+  Log log;
+  EXPECT_EQ(SqlitePrefs::Open(data, log)->All(), (Prefs::Map{{"Abss", 1}}));
+  EXPECT_TRUE(log.Lines().empty());
+}
+
+}  // namespace
