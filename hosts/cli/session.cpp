@@ -185,7 +185,7 @@ Outcome Session::Load(const std::string& scene) {
   // Scene handles only grow, so a newer one means the load happened.
   int newest = 0;
   for (const auto& s : rt.LoadedScenes()) newest = std::max(newest, s->Handle());
-  const std::size_t logged = rt.GetLog().Lines().size();
+  const std::size_t logged = rt.GetLog().Written();
   rt.LoadScene(scene);
   rt.ApplyPendingLoads();
   started_ = true;
@@ -194,7 +194,7 @@ Outcome Session::Load(const std::string& scene) {
   }
   const auto& lines = rt.GetLog().Lines();
   std::string why = "see the log";
-  for (std::size_t i = logged; i < lines.size(); ++i) {
+  for (std::size_t i = logged - std::min(logged, rt.GetLog().Dropped()); i < lines.size(); ++i) {
     if (lines[i].rfind("error: ", 0) == 0) {
       why = lines[i].substr(7);
       break;
@@ -520,14 +520,17 @@ Outcome Session::DoExpect(const Words& w) {
 }
 
 Outcome Session::ExpectLog(const std::string& text, bool prefix) {
-  const auto& lines = runtime_->GetLog().Lines();
-  for (std::size_t i = logCursor_; i < lines.size(); ++i) {
+  const engine::Log& log = runtime_->GetLog();
+  const auto& lines = log.Lines();
+  // The cursor counts every line written; lines no longer kept cannot match.
+  const std::size_t from = logCursor_ - std::min(logCursor_, log.Dropped());
+  for (std::size_t i = from; i < lines.size(); ++i) {
     if (prefix ? lines[i].rfind(text, 0) == 0 : lines[i] == text) {
-      logCursor_ = i + 1;
+      logCursor_ = log.Dropped() + i + 1;
       return Ok();
     }
   }
-  const std::size_t since = lines.size() - std::min(logCursor_, lines.size());
+  const std::size_t since = lines.size() - std::min(from, lines.size());
   std::string got =
       "no such line among the " + std::to_string(since) + " lines logged since the previous match";
   if (since > 0) {

@@ -279,3 +279,21 @@ TEST(Runtime, ClassWideValuesLiveInEachRuntime) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Log, KeepsTheNewestLinesAndCountsTheDroppedOnes) {
+  engine::Log log;
+  std::size_t seen = 0;
+  log.SetSink([&](const std::string&) { ++seen; });
+  const std::size_t total = 2 * engine::Log::kKept + 5;
+  for (std::size_t i = 0; i < total; ++i) log.Write(std::to_string(i));
+  EXPECT_EQ(seen, total);
+  EXPECT_EQ(log.Written(), total);
+  EXPECT_EQ(log.Dropped() + log.Lines().size(), total);
+  EXPECT_LE(log.Lines().size(), 2 * engine::Log::kKept);
+  EXPECT_EQ(log.Lines().back(), std::to_string(total - 1));
+  EXPECT_EQ(log.Lines().front(), std::to_string(log.Dropped()));
+}
+
+}  // namespace
