@@ -1,6 +1,7 @@
 // Fuzzes the scene and template loader: the input becomes scenes/Fuzz.json of a small content
-// folder (and, after a line "#template", templates/T.json), which is checked, loaded with every
-// app component the registry knows, and run for a few frames.
+// folder holding the shipped templates and assets (and, after a line "#template",
+// templates/T.json), which is checked, loaded with every app component the registry knows,
+// and run for a few frames.
 
 #include <stdlib.h>
 
@@ -50,11 +51,20 @@ struct Folder {
     WriteFile(root / "app.json", R"({"startScene": "Fuzz"})");
     WriteFile(root / "templates" / "Dot.json",
               R"({"name": "Dot", "components": [{"type": "Text", "text": "."}]})");
+    // The shipped templates and assets, so that fuzzed copies of shipped scenes get far.
+    const fs::path shipped = ENTRENA_SOURCE_CONTENT;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(shipped / "templates", ec)) {
+      fs::copy_file(entry.path(), root / "templates" / entry.path().filename(), ec);
+    }
+    for (const auto& entry : fs::directory_iterator(shipped / "assets", ec)) {
+      fs::copy_file(entry.path(), root / "assets" / entry.path().filename(), ec);
+    }
     for (const char* picture : {"a.png", "boton_bloqueado.png"}) {
       WriteFile(root / "assets" / picture, "png");
     }
     for (const char* clip : {"beep.wav", "tutorial.wav"}) {
-      fs::copy_file(ENTRENA_FIXTURES "/cli/assets/beep.wav", root / "assets" / clip);
+      fs::copy_file(ENTRENA_FIXTURES "/cli/assets/beep.wav", root / "assets" / clip, ec);
     }
     WriteFile(root / "shipped" / "page.html", "<p>hola</p>");
     app::RegisterAppComponents(registry);
