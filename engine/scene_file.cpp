@@ -72,10 +72,13 @@ json ReadJson(const std::filesystem::path& path, std::string& error) {
   }
   try {
     return json::parse(text);
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {
+    // Parse errors and out-of-range numbers alike; the library's tag in brackets is dropped.
     std::string what = e.what();
-    if (auto colon = what.find("parse error"); colon != std::string::npos)
-      what = what.substr(colon);
+    if (auto tag = what.find("] ");
+        what.rfind("[json.exception.", 0) == 0 && tag != std::string::npos) {
+      what = what.substr(tag + 2);
+    }
     error = "malformed JSON: " + what;
     return json(json::value_t::discarded);
   }
