@@ -149,3 +149,46 @@ INSTANTIATE_TEST_SUITE_P(Store, FullDisk, testing::ValuesIn(kFullDiskCases),
                          });
 
 }  // namespace
+
+namespace {
+
+// A disk that is already full when the app starts must not pass for a broken store: the store
+// stays where it is, untouched, for the next start with room.
+TEST(FullDiskAtStart, AGoodStoreIsNeitherMovedAsideNorChanged) {
+  TempDir dir;
+  const fs::path file = dir.path() / "prefs.sqlite3";
+  {
+    engine::Log log;
+    engine::SqlitePrefs::Open(dir.path(), log)->SetInt("frames", 5);
+  }
+  const std::string before = reliability::ReadFile(file);
+  for (rlim_t limit : {rlim_t(0), rlim_t(4096)}) {
+    SCOPED_TRACE("limit " + std::to_string(limit));
+    auto child = reliability::InChild([&](int out) {
+      signal(SIGXFSZ, SIG_IGN);
+      LimitFileSize(limit);
+      engine::Log log;
+      {
+        auto prefs = engine::SqlitePrefs::Open(dir.path(), log);
+        prefs->SetInt("frames", 6);
+        prefs->Commit();
+      }
+      std::ostringstream report;
+      report << log.Lines().size() << " lines";
+      for (const auto& line : log.Lines()) report << "\n" << line;
+      reliability::Send(out, report.str());
+    });
+    ASSERT_TRUE(WIFEXITED(child.status) && WEXITSTATUS(child.status) == 0) << child.status;
+    EXPECT_THAT(child.sent, testing::StartsWith("1 lines\nerror: SqlitePrefs::"));
+    EXPECT_THAT(child.sent, testing::Not(testing::HasSubstr("not a preference store")));
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+      EXPECT_EQ(entry.path().string().find(".broken"), std::string::npos) << entry.path();
+    }
+    EXPECT_TRUE(reliability::ReadFile(file) == before) << "the store's file changed";
+  }
+  engine::Log log;
+  EXPECT_EQ(engine::SqlitePrefs::Open(dir.path(), log)->GetInt("frames"), 5);
+  EXPECT_EQ(log.Lines(), std::vector<std::string>());
+}
+
+}  // namespace
