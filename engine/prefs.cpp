@@ -84,13 +84,20 @@ bool Exists(const fs::path& path) {
 bool LooksLikeDatabase(const fs::path& file) {
   std::error_code ec;
   fs::file_status status = fs::status(file, ec);
-  if (status.type() == fs::file_type::not_found) return true;
+  // A link to nowhere is something in the way, not a store yet to be made.
+  if (status.type() == fs::file_type::not_found) return !fs::is_symlink(file, ec);
   if (status.type() != fs::file_type::regular) return false;
   if (fs::file_size(file, ec) == 0 && !ec) return true;
   static constexpr char kMagic[] = "SQLite format 3";  // 16 bytes with its NUL
-  char header[sizeof kMagic] = {};
+  char header[20] = {};
   std::ifstream in(file, std::ios::binary);
-  return in.read(header, sizeof header) && std::memcmp(header, kMagic, sizeof kMagic) == 0;
+  if (!in.read(header, sizeof header) || std::memcmp(header, kMagic, sizeof kMagic) != 0) {
+    return false;
+  }
+  // The write and read format versions: anything but rollback (1) or WAL (2) opens read-only
+  // or not at all, and a store that cannot be written is no store.
+  auto known = [](char version) { return version == 1 || version == 2; };
+  return known(header[18]) && known(header[19]);
 }
 
 // Renames `from` to `to` unless `to` exists; false with errno set otherwise.
@@ -184,9 +191,19 @@ std::unique_ptr<SqlitePrefs> SqlitePrefs::Open(const fs::path& dataDir, Log& log
   prefs->LockFolder(dataDir);
 
   const fs::path& file = prefs->file_;
+  // A file that was missing or empty holds nothing worth keeping aside if it cannot be set up.
+  std::error_code sizeError;
+  const bool hadContent = Exists(file) && !(fs::is_regular_file(file, sizeError) &&
+                                            fs::file_size(file, sizeError) == 0 && !sizeError);
   std::string why;
   if (prefs->Attach(why)) return prefs;
-  if (Exists(file)) {
+  if (hadContent && prefs->ioTrouble_) {
+    // A full disk or a read-only folder says nothing about the file: leave it where it is.
+    log.Error("SqlitePrefs::Open(): could not open " + Quote(file) + " (" + why +
+              "); left it as it is; " + kInMemoryOnly);
+    return prefs;
+  }
+  if (hadContent) {
     std::string moveWhy;
     fs::path aside = MoveAside(file, moveWhy);
     if (aside.empty()) {
@@ -227,16 +244,19 @@ bool SqlitePrefs::Attach(std::string& why) {
     why = "not an SQLite database";
     return false;
   }
+  ioTrouble_ = false;
   if (sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
       SQLITE_OK) {
     why = db_ ? sqlite3_errmsg(db_) : "out of memory";
+    ioTrouble_ = true;
     Detach();
     return false;
   }
   // Until the file has proved to be a store, closing it must leave its -wal as it found it.
   sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 
-  bool ok = Query(db_, "PRAGMA quick_check", why,
+  // The whole check, indexes included: a store holds a few dozen rows, so it costs nothing.
+  bool ok = Query(db_, "PRAGMA integrity_check", why,
                   [](sqlite3_stmt* row) { return ColumnText(row, 0) == "ok"; });
 
   int objects = 0;
@@ -311,6 +331,21 @@ bool SqlitePrefs::Attach(std::string& why) {
            &upsert_) &&
        prepare("COMMIT", &commit_) && prepare("ROLLBACK", &rollback_);
   if (!ok) {
+    // Only a file that proved unreadable as a store is moved aside, not one the disk failed.
+    switch (sqlite3_errcode(db_)) {
+      case SQLITE_IOERR:
+      case SQLITE_FULL:
+      case SQLITE_CANTOPEN:
+      case SQLITE_READONLY:
+      case SQLITE_BUSY:
+      case SQLITE_LOCKED:
+      case SQLITE_NOMEM:
+      case SQLITE_PERM:
+        ioTrouble_ = true;
+        break;
+      default:
+        break;
+    }
     Detach();
     return false;
   }

@@ -86,12 +86,15 @@ class SqlitePrefs final : public Prefs {
   SqlitePrefs(std::filesystem::path file, Log& log) : file_(std::move(file)), log_(log) {}
 
   void LockFolder(const std::filesystem::path& dataDir);
+  // Opens and checks the file; false with `why` (and ioTrouble_ when the disk, not the file,
+  // was at fault) otherwise.
   bool Attach(std::string& why);
   void Detach();
 
   std::filesystem::path file_;
   Log& log_;
   int lockFd_ = -1;
+  bool ioTrouble_ = false;  // the last Attach failed on the disk, not on the file
   sqlite3* db_ = nullptr;
   sqlite3_stmt* begin_ = nullptr;
   sqlite3_stmt* upsert_ = nullptr;

@@ -113,7 +113,8 @@ engine::Routine SampleWebView::Abrir2() {
     }
     if (!engine::WriteAllBytes(runtime.GetLog(), destination, bytes)) co_return;
     if (extension == ".html") {
-      webView->LoadURL("file://" + ReplaceAll(destination, " ", "%20"));
+      // "%" first, so that the address names the very copy just written.
+      webView->LoadURL("file://" + ReplaceAll(ReplaceAll(destination, "%", "%25"), " ", "%20"));
       co_return;
     }
   }
