@@ -81,8 +81,10 @@ std::optional<bool> ParseBool(std::string_view text) {
 }
 
 long WaitFrames(double seconds, double dt) {
-  if (seconds <= 0 || dt <= 0) return 0;
-  const double quotient = seconds / dt;
+  if (!(seconds > 0) || !(dt > 0)) return 0;
+  // Beyond this a count means nothing, and converting it would be undefined.
+  constexpr double kMostFrames = 1e15;
+  const double quotient = std::min(seconds / dt, kMostFrames);
   const double nearest = std::round(quotient);
   if (std::fabs(quotient - nearest) <= 1e-9 * std::max(1.0, quotient)) {
     return static_cast<long>(nearest);

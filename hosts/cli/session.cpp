@@ -357,6 +357,7 @@ Outcome Session::DoTouch(const Words& w) {
 Outcome Session::DoPlane(const Words& w) {
   const auto height = ParseNumber(w[1]);
   if (!height) return Error(NotANumber("the plane's height", w[1]));
+  if (std::fabs(*height) > 1e6) return Error("the plane's height must be within a million metres");
   engine::AddPlaneUnderCamera(*runtime_, static_cast<float>(*height));
   return Ok();
 }
