@@ -63,6 +63,7 @@ void Runtime::Attached(Component& c) {
 
 void Runtime::CreateComponent(Component& c) {
   if (c.created_ || c.destroyed_) return;
+  ++readyEpoch_;
   c.created_ = true;
   c.queuedStart_ = true;
   startQueue_.push_back(&c);
@@ -70,6 +71,7 @@ void Runtime::CreateComponent(Component& c) {
 }
 
 void Runtime::EnableComponent(Component& c) {
+  ++readyEpoch_;  // a queued component of this object may now be able to start
   if (c.live_ || c.destroyed_) return;
   c.live_ = true;
   Dispatch(&c, "OnEnable", [&] { c.OnEnable(); });
@@ -111,7 +113,11 @@ void Runtime::Tick(float dt) {
   // The sums are kept in double and shown as float, so a long session does not drift.
   elapsed_ += dt;
   constexpr double kStep = 0.02;
-  fixedSteps_ = std::max(fixedSteps_, std::floor(elapsed_ / kStep));
+  // The loops settle on the one exact count from any start; dividing only saves a long walk
+  // after a long frame.
+  if (elapsed_ - fixedSteps_ * kStep > 64 * kStep) {
+    fixedSteps_ = std::max(fixedSteps_, std::floor(elapsed_ / kStep));
+  }
   while ((fixedSteps_ + 1) * kStep <= elapsed_) ++fixedSteps_;
   while (fixedSteps_ > 0 && fixedSteps_ * kStep > elapsed_) --fixedSteps_;
   time_.deltaTime = dt;
@@ -136,6 +142,12 @@ void Runtime::Input(std::string_view what, const std::function<void()>& input) {
 }
 
 void Runtime::RunFirstFrames() {
+  // Components waiting on an inactive object or a disabled flag can only become ready through
+  // CreateComponent or EnableComponent, so a queue that has not changed since a walk that
+  // started nobody is not walked again.
+  if (startQueue_.empty() || readyEpoch_ == idleEpoch_) return;
+  const std::uint64_t epoch = readyEpoch_;
+  bool startedAny = false;
   // Components created while this runs get their first frame on the next one.
   const std::size_t count = startQueue_.size();
   ++walkDepth_;
@@ -143,6 +155,7 @@ void Runtime::RunFirstFrames() {
     Component* c = startQueue_[i];
     if (c->destroyed_ || c->started_ || !c->IsActiveAndEnabled()) continue;
     c->started_ = true;
+    startedAny = true;
     Dispatch(c, "OnFirstFrame", [c] { c->OnFirstFrame(); });
     if (c->wantsFrame_ && !c->destroyed_) {
       InsertBySerial(frameList_, c, [](Component* x) { return x->serial_; });
@@ -159,6 +172,7 @@ void Runtime::RunFirstFrames() {
   }
   startQueue_.resize(kept);
   --walkDepth_;
+  if (!startedAny) idleEpoch_ = epoch;
 }
 
 void Runtime::RunFrames() {
@@ -167,6 +181,7 @@ void Runtime::RunFrames() {
     Component* c = frameList_[i];
     if (c->destroyed_ || !c->wantsFrame_ || !c->IsActiveAndEnabled()) continue;
     Dispatch(c, "OnFrame", [c] { c->OnFrame(); });
+    if (!c->wantsFrame_) sweepDue_ = true;
   }
   --walkDepth_;
 }
@@ -197,6 +212,7 @@ void Runtime::Resume(RunningRoutine& routine) {
     }
   });
   routines_[index].running = false;
+  if (handle.done()) sweepDue_ = true;
 }
 
 void Runtime::ResumeRoutines() {
@@ -212,6 +228,7 @@ void Runtime::ResumeRoutines() {
 }
 
 void Runtime::RunDueDestructions() {
+  if (endOfFrame_.empty() && delayed_.empty()) return;
   auto due = std::move(endOfFrame_);
   endOfFrame_.clear();
   for (auto& weak : due) {
@@ -334,6 +351,7 @@ void Runtime::DestroyTree(Object& object) {
     c.destroyed_ = true;
   }
   object.destroyed_ = true;
+  sweepDue_ = true;
   for (auto& r : routines_) {
     if (r.owner->object_ == &object) r.cancelled = true;
   }
@@ -348,7 +366,9 @@ void Runtime::Detach(Object& object) {
 
 // Drops what destruction left behind once no walk still holds pointers into it.
 void Runtime::Cleanup() {
-  if (walkDepth_ > 0) return;
+  // Only destruction, a component leaving the frame list and a finished routine leave work here.
+  if (walkDepth_ > 0 || !sweepDue_) return;
+  sweepDue_ = false;
   std::erase_if(frameList_, [](Component* c) { return c->destroyed_ || !c->wantsFrame_; });
   std::erase_if(startQueue_, [](Component* c) { return c->destroyed_; });
   std::erase_if(routines_, [](RunningRoutine& r) {
@@ -422,22 +442,29 @@ void Runtime::ApplyLoad(const LoadRequest& request) {
 
 // ---- finding -------------------------------------------------------------------------------
 
+namespace {
+
+// Visits `o` and then its subtree in order; false once `visit` has asked to stop.
+bool Walk(Object& o, const std::function<bool(Object&)>& visit) {
+  if (o.IsDestroyed()) return true;
+  if (!visit(o)) return false;
+  // By index: the visitor may add children.
+  for (std::size_t i = 0; i < o.Children().size(); ++i) {
+    if (!Walk(*o.Children()[i], visit)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void Runtime::ForEachObject(const std::function<bool(Object&)>& visit) const {
-  std::function<bool(Object&)> walk = [&](Object& o) {
-    if (o.destroyed_) return true;
-    if (!visit(o)) return false;
-    for (std::size_t i = 0; i < o.children_.size(); ++i) {
-      if (!walk(*o.children_[i])) return false;
-    }
-    return true;
-  };
   for (const auto& scene : scenes_) {
     for (std::size_t i = 0; i < scene->roots_.size(); ++i) {
-      if (!walk(*scene->roots_[i])) return;
+      if (!Walk(*scene->roots_[i], visit)) return;
     }
   }
   for (std::size_t i = 0; i < kept_.size(); ++i) {
-    if (!walk(*kept_[i])) return;
+    if (!Walk(*kept_[i], visit)) return;
   }
 }
 

@@ -212,6 +212,10 @@ class Runtime {
   std::vector<std::shared_ptr<Object>> kept_;
   std::uint64_t nextSerial_ = 0;
   std::vector<Component*> startQueue_;
+  // Moves on whenever a queued component may have become ready for its first frame (created or
+  // enabled); while it stays at the value of a walk that started nobody, walking again would not.
+  std::uint64_t readyEpoch_ = 0;
+  std::uint64_t idleEpoch_ = ~std::uint64_t{0};
   std::vector<Component*> frameList_;
   std::vector<RunningRoutine> routines_;
   std::vector<std::weak_ptr<Object>> endOfFrame_;
@@ -219,6 +223,7 @@ class Runtime {
   std::vector<std::shared_ptr<Object>> graveyard_;  // freed when no walk is under way
   std::vector<LoadRequest> pendingLoads_;
   int walkDepth_ = 0;
+  bool sweepDue_ = false;  // something was destroyed or is done with: Cleanup has work to do
   bool commitFailing_ = false;
   std::unordered_map<std::type_index, std::shared_ptr<void>> shared_;
 };

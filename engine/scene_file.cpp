@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <unordered_map>
 
@@ -61,8 +62,16 @@ json ReadJson(const std::filesystem::path& path, std::string& error) {
     return json(json::value_t::discarded);
   }
   std::ifstream in(path, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in.good() && !in.eof()) {
+  if (!in) {
+    error = "cannot be read";
+    return json(json::value_t::discarded);
+  }
+  // In one read of the size just measured; a file that has grown since is read to its end.
+  std::string text(static_cast<std::size_t>(size), '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  if (in) text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (in.bad()) {
     error = "cannot be read";
     return json(json::value_t::discarded);
   }
@@ -113,7 +122,7 @@ struct ObjectSpec;
 
 struct ComponentSpec {
   const ComponentType* type = nullptr;
-  json body;  // the entry without "type"
+  const json* body = nullptr;  // the entry, held by its document; every key but "type" is a field
   std::string where;
   const ObjectSpec* scope = nullptr;  // the template root its paths start at; nullptr: the file
 };
@@ -133,6 +142,10 @@ struct ObjectSpec {
 struct Content::Document {
   std::string file;  // relative to the content folder, for messages
   std::vector<std::unique_ptr<ObjectSpec>> roots;
+  // The JSON that the specs point into: the file's own, and each template file it uses, read
+  // once however many instances it has (a discarded value and why, when it could not be read).
+  std::unique_ptr<json> source;
+  std::map<std::string, std::pair<json, std::string>, std::less<>> templates;
 };
 
 namespace {
@@ -434,6 +447,17 @@ struct Parser {
   std::vector<std::string>& errors;
   int templateDepth = 0;
 
+  // The template file `name` as the document holds it.
+  const std::pair<json, std::string>& TemplateFile(const std::string& name) {
+    auto it = document.templates.find(name);
+    if (it == document.templates.end()) {
+      std::string error;
+      json t = ReadJson(content.Root() / "templates" / (name + ".json"), error);
+      it = document.templates.emplace(name, std::make_pair(std::move(t), std::move(error))).first;
+    }
+    return it->second;
+  }
+
   void Fail(const std::string& where, const std::string& what) {
     errors.push_back(document.file + ": " + where + ": " + what);
   }
@@ -458,6 +482,32 @@ struct Parser {
                                      const ObjectSpec* scope);
 };
 
+// An object entry as read: its own keys laid over those of its template, if it has one (the
+// entry's own "template" names the template and is not laid over it). Nothing is copied.
+struct Entry {
+  const json& own;
+  const json* base = nullptr;
+
+  // The value under `key`, or nullptr.
+  const json* Find(const char* key) const {
+    if (!base || std::string_view(key) != "template") {
+      if (auto it = own.find(key); it != own.end()) return &*it;
+    }
+    if (!base) return nullptr;
+    auto it = base->find(key);
+    return it == base->end() ? nullptr : &*it;
+  }
+  // Every key, sorted, each once.
+  std::set<std::string_view> Keys() const {
+    std::set<std::string_view> keys;
+    for (auto it = own.begin(); it != own.end(); ++it) keys.insert(it.key());
+    if (base) {
+      for (auto it = base->begin(); it != base->end(); ++it) keys.insert(it.key());
+    }
+    return keys;
+  }
+};
+
 std::unique_ptr<ObjectSpec> Parser::Object(const json& given, const std::string& where,
                                            const ObjectSpec* scope) {
   if (!given.is_object()) {
@@ -466,7 +516,6 @@ std::unique_ptr<ObjectSpec> Parser::Object(const json& given, const std::string&
   }
   auto spec = std::make_unique<ObjectSpec>();
   spec->where = where;
-  json v = given;
   // Counts the templates being expanded on this path, so a template that contains itself ends.
   struct Depth {
     int& depth;
@@ -476,14 +525,16 @@ std::unique_ptr<ObjectSpec> Parser::Object(const json& given, const std::string&
     }
   } depthGuard{templateDepth};
   // Keys that came from a template are resolved inside that template; the rest in this file.
-  json fromTemplate = json::object();
-  if (v.contains("template")) {
-    if (!v["template"].is_string()) {
-      Fail(where + ".template", "expected a template name, got " + KindOf(v["template"]));
+  const json* fromTemplate = nullptr;
+  if (given.contains("template")) {
+    if (!given["template"].is_string()) {
+      Fail(where + ".template", "expected a template name, got " + KindOf(given["template"]));
       return nullptr;
     }
-    const std::string name = v["template"].get<std::string>();
-    if (!IsContainedName(name) || !content.HasTemplate(name)) {
+    const std::string name = given["template"].get<std::string>();
+    // A template this document has read already exists; the file system is asked once.
+    if (!IsContainedName(name) ||
+        (!document.templates.contains(name) && !content.HasTemplate(name))) {
       Fail(where + ".template", "no template named " + Quote(name));
       return nullptr;
     }
@@ -492,60 +543,57 @@ std::unique_ptr<ObjectSpec> Parser::Object(const json& given, const std::string&
            "templates nest deeper than 8 levels (a template that contains itself?)");
       return nullptr;
     }
-    std::string error;
-    json t = ReadJson(content.Root() / "templates" / (name + ".json"), error);
+    const auto& [t, error] = TemplateFile(name);
     if (t.is_discarded() || !t.is_object()) {
       Fail(where + ".template", "template " + Quote(name) + " cannot be used: " +
                                     (error.empty() ? "it is not an object" : error));
       return nullptr;
     }
-    fromTemplate = t;
+    fromTemplate = &t;
     ++templateDepth;
     depthGuard.counted = true;
-    v.erase("template");
-    for (auto& [key, value] : v.items()) t[key] = value;
-    v = std::move(t);
   }
+  const Entry v{given, fromTemplate};
   static const char* const kKeys[] = {"name",     "tag",        "active",   "position",
                                       "rotation", "components", "children", "template"};
-  for (const auto& item : v.items()) {
-    const std::string& key = item.key();
+  for (std::string_view key : v.Keys()) {
     if (std::none_of(std::begin(kKeys), std::end(kKeys), [&](const char* k) { return key == k; })) {
-      Fail(where + "." + key, "unknown key " + Quote(key) +
-                                  " (an object has name, tag, active, position, rotation, "
-                                  "components, children, template)");
+      Fail(where + "." + std::string(key), "unknown key " + Quote(key) +
+                                               " (an object has name, tag, active, position, "
+                                               "rotation, components, children, template)");
     }
   }
-  if (!v.contains("name") || !v["name"].is_string() ||
-      v["name"].get_ref<const std::string&>().empty()) {
+  const json* name = v.Find("name");
+  if (!name || !name->is_string() || name->get_ref<const std::string&>().empty()) {
     Fail(where + ".name", "expected a non-empty name");
     return nullptr;
   }
-  spec->name = v["name"].get<std::string>();
-  spec->scopeName = fromTemplate.contains("name") && fromTemplate["name"].is_string()
-                        ? fromTemplate["name"].get<std::string>()
-                        : spec->name;
-  if (v.contains("tag")) {
-    if (v["tag"].is_string()) {
-      spec->tag = v["tag"].get<std::string>();
+  spec->name = name->get<std::string>();
+  spec->scopeName =
+      fromTemplate && fromTemplate->contains("name") && (*fromTemplate)["name"].is_string()
+          ? (*fromTemplate)["name"].get<std::string>()
+          : spec->name;
+  if (const json* tag = v.Find("tag")) {
+    if (tag->is_string()) {
+      spec->tag = tag->get<std::string>();
     } else {
-      Fail(where + ".tag", "expected a string, got " + KindOf(v["tag"]));
+      Fail(where + ".tag", "expected a string, got " + KindOf(*tag));
     }
   }
-  if (v.contains("active")) {
-    if (v["active"].is_boolean()) {
-      spec->active = v["active"].get<bool>();
+  if (const json* active = v.Find("active")) {
+    if (active->is_boolean()) {
+      spec->active = active->get<bool>();
     } else {
-      Fail(where + ".active", "expected true or false, got " + KindOf(v["active"]));
+      Fail(where + ".active", "expected true or false, got " + KindOf(*active));
     }
   }
-  if (v.contains("position")) {
+  if (const json* position = v.Find("position")) {
     float p[3];
-    if (Numbers(v["position"], 3, p, where + ".position")) spec->position = {p[0], p[1], p[2]};
+    if (Numbers(*position, 3, p, where + ".position")) spec->position = {p[0], p[1], p[2]};
   }
-  if (v.contains("rotation")) {
+  if (const json* rotation = v.Find("rotation")) {
     float q[4];
-    if (Numbers(v["rotation"], 4, q, where + ".rotation")) {
+    if (Numbers(*rotation, 4, q, where + ".rotation")) {
       const float n = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
       if (n < 1e-6f) {
         Fail(where + ".rotation", "a rotation must not be all zeros");
@@ -555,13 +603,13 @@ std::unique_ptr<ObjectSpec> Parser::Object(const json& given, const std::string&
     }
   }
   const bool componentsFromTemplate =
-      fromTemplate.contains("components") && !given.contains("components");
+      fromTemplate && fromTemplate->contains("components") && !given.contains("components");
   const bool childrenFromTemplate =
-      fromTemplate.contains("children") && !given.contains("children");
+      fromTemplate && fromTemplate->contains("children") && !given.contains("children");
   const ObjectSpec* componentScope = componentsFromTemplate ? spec.get() : scope;
   const ObjectSpec* childScope = childrenFromTemplate ? spec.get() : scope;
-  if (v.contains("components")) {
-    const json& list = v["components"];
+  if (const json* components = v.Find("components")) {
+    const json& list = *components;
     if (!list.is_array()) {
       Fail(where + ".components", "expected an array, got " + KindOf(list));
     } else {
@@ -580,11 +628,11 @@ std::unique_ptr<ObjectSpec> Parser::Object(const json& given, const std::string&
         }
         ComponentSpec cs;
         cs.type = type;
-        cs.body = c;
-        cs.body.erase("type");
+        cs.body = &c;
         cs.where = at;
         cs.scope = componentScope;
-        for (const auto& [key, value] : cs.body.items()) {
+        for (const auto& [key, value] : c.items()) {
+          if (key == "type") continue;
           const FieldInfo* f = type->FindField(key);
           if (!f) Fail(at + "." + key, typeName + " has no field " + Quote(key));
           if (f && f->classWide) {
@@ -596,8 +644,8 @@ std::unique_ptr<ObjectSpec> Parser::Object(const json& given, const std::string&
       }
     }
   }
-  if (v.contains("children")) {
-    const json& list = v["children"];
+  if (const json* children = v.Find("children")) {
+    const json& list = *children;
     if (!list.is_array()) {
       Fail(where + ".children", "expected an array, got " + KindOf(list));
     } else {
@@ -625,7 +673,8 @@ void CheckFields(Content& content, const Content::Document& document,
                  std::vector<std::string>& errors) {
   EachComponent(document.roots, [&](const ObjectSpec&, const ComponentSpec& c) {
     FieldWalk walk{content, document, c, &errors};
-    for (const auto& [key, value] : c.body.items()) {
+    for (const auto& [key, value] : c.body->items()) {
+      if (key == "type") continue;
       const FieldInfo* f = c.type->FindField(key);
       if (f && !f->classWide) walk.Apply(*f->type, nullptr, value, c.where + "." + key);
     }
@@ -655,7 +704,8 @@ class FilePlan : public ScenePlan {
     for (const auto& root : document_->roots) create(*root, parent);
     for (auto [spec, component] : components) {
       FieldWalk walk{content_, *document_, *spec, nullptr, &runtime, &built};
-      for (const auto& [key, value] : spec->body.items()) {
+      for (const auto& [key, value] : spec->body->items()) {
+        if (key == "type") continue;
         const FieldInfo* f = spec->type->FindField(key);
         if (f && !f->classWide) {
           walk.Apply(*f->type, f->address(component, &runtime), value, spec->where + "." + key);
@@ -733,7 +783,9 @@ const Content::Result& Content::Parse(bool isTemplate, std::string_view name) {
   };
   const bool exists = isTemplate ? HasTemplate(name) : HasScene(name);
   std::string error;
-  json v = exists ? ReadJson(root_ / document->file, error) : json(json::value_t::discarded);
+  document->source = std::make_unique<json>(exists ? ReadJson(root_ / document->file, error)
+                                                   : json(json::value_t::discarded));
+  const json& v = *document->source;
   if (!exists) {
     fail("", "no such file");
   } else if (v.is_discarded()) {
