@@ -17,7 +17,24 @@ namespace fs = std::filesystem;
 
 // --- Prefs -------------------------------------------------------------------------------------
 
+Prefs::Prefs(const Prefs& other) : values_(other.values_), dirty_(other.dirty_) { Reindex(); }
+
+Prefs& Prefs::operator=(const Prefs& other) {
+  if (this != &other) {
+    values_ = other.values_;
+    dirty_ = other.dirty_;
+    Reindex();
+  }
+  return *this;
+}
+
 Prefs::~Prefs() = default;
+
+void Prefs::Reindex() {
+  index_.clear();
+  index_.reserve(values_.size());
+  for (const auto& [key, value] : values_) index_.emplace(key, &value);
+}
 
 int Prefs::GetInt(std::string_view key) const {
   const PrefValue* value = Find(key);
@@ -38,14 +55,15 @@ void Prefs::SetString(std::string_view key, std::string_view value) {
 }
 
 const PrefValue* Prefs::Find(std::string_view key) const {
-  auto it = values_.find(key);
-  return it == values_.end() ? nullptr : &it->second;
+  auto it = index_.find(key);
+  return it == index_.end() ? nullptr : it->second;
 }
 
 void Prefs::Set(std::string_view key, PrefValue value) {
   auto it = values_.find(key);
   if (it == values_.end()) {
     it = values_.emplace(std::string(key), std::move(value)).first;
+    index_.emplace(it->first, &it->second);
   } else if (it->second == value) {
     // Same type and value: what is stored (or already queued) is exactly this.
     return;
@@ -355,6 +373,7 @@ bool SqlitePrefs::Attach(std::string& why) {
                " to a WAL journal; going on with its \"" + journal + "\" journal");
   }
   values_ = std::move(loaded);
+  Reindex();
   dirty_.clear();
   return true;
 }

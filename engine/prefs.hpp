@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 
 #include "engine/log.hpp"
@@ -25,6 +26,10 @@ class Prefs {
  public:
   using Map = std::map<std::string, PrefValue, std::less<>>;
 
+  Prefs() = default;
+  // A copy reads from its own map.
+  Prefs(const Prefs& other);
+  Prefs& operator=(const Prefs& other);
   virtual ~Prefs();
 
   // The int under `key`; 0 when the key is absent or holds a string.
@@ -47,9 +52,16 @@ class Prefs {
 
  protected:
   void Set(std::string_view key, PrefValue value);
+  // Points the read index at values_ again; call it after replacing values_ as a whole.
+  void Reindex();
 
   Map values_;
   std::set<std::string, std::less<>> dirty_;
+
+ private:
+  // Reads go by hash; the sorted map is what All() shows. A map's nodes stay where they are,
+  // so the index points into it.
+  std::unordered_map<std::string_view, const PrefValue*> index_;
 };
 
 // A store that lives only as long as the process: for tests and throwaway sessions.

@@ -175,12 +175,31 @@ void Runtime::RunFirstFrames() {
   if (!startedAny) idleEpoch_ = epoch;
 }
 
+namespace {
+
+// Component::IsActiveAndEnabled, in reach of the compiler in the one loop that asks it of
+// every hook every frame.
+bool RunsThisFrame(const Component& c, const Object& object) {
+  if (!c.enabled_ || object.IsDestroyed()) return false;
+  for (const Object* o = &object; o; o = o->Parent()) {
+    if (!o->ActiveSelf()) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void Runtime::RunFrames() {
   ++walkDepth_;
   for (std::size_t i = 0; i < frameList_.size(); ++i) {
     Component* c = frameList_[i];
-    if (c->destroyed_ || !c->wantsFrame_ || !c->IsActiveAndEnabled()) continue;
-    Dispatch(c, "OnFrame", [c] { c->OnFrame(); });
+    if (c->destroyed_ || !c->wantsFrame_ || !RunsThisFrame(*c, *c->object_)) continue;
+    // Dispatch, less the walk count that this loop already holds.
+    try {
+      c->OnFrame();
+    } catch (...) {
+      ReportFailure(c, "OnFrame", std::current_exception());
+    }
     if (!c->wantsFrame_) sweepDue_ = true;
   }
   --walkDepth_;
