@@ -2,8 +2,9 @@
 
 namespace bench {
 
-// Defined in its own file: the caller cannot see that it does nothing.
+// Defined in their own file: the callers cannot see that they do nothing.
 void BareHook::OnFrame() {}
+void IdleHook::OnFrame() {}
 
 std::vector<std::unique_ptr<BareHook>> MakeBareHooks(std::size_t count) {
   std::vector<std::unique_ptr<BareHook>> hooks;

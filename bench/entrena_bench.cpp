@@ -44,6 +44,7 @@
 #include "engine/prefs.hpp"
 #include "engine/runtime.hpp"
 #include "engine/scene_file.hpp"
+#include "engine/scenes.hpp"
 
 namespace {
 
@@ -108,15 +109,31 @@ void SeedStore(engine::Runtime& rt, std::string_view scene) {
   });
 }
 
-// A runtime on a memory store with the content's paths, seeded for `scene`.
-std::unique_ptr<engine::Runtime> NewRuntime(std::string_view scene,
-                                            std::unique_ptr<engine::Prefs> prefs = nullptr) {
-  if (!prefs) prefs = std::make_unique<engine::MemoryPrefs>();
-  auto rt = std::make_unique<engine::Runtime>(AppRegistry(), std::move(prefs));
+// The content that runtimes arrive through before the scene being measured.
+const std::shared_ptr<engine::Content>& Arrival() {
+  static const auto content = std::make_shared<engine::Content>(options.content, AppRegistry());
+  return content;
+}
+
+// A runtime on a memory store in the state a scene is opened from: the start scene has run a
+// frame (so its kept objects, such as DataCtrl, live on), then given way to an empty scene;
+// the store is seeded for `scene`.
+std::unique_ptr<engine::Runtime> NewRuntime(std::string_view scene) {
+  auto rt =
+      std::make_unique<engine::Runtime>(AppRegistry(), std::make_unique<engine::MemoryPrefs>());
   auto& paths = rt->Shared<engine::Paths>();
   paths.content = options.content;
   paths.shipped = (options.content / "shipped").string();
   paths.data = options.scratch;
+  rt->SetSceneSource(Arrival());
+  rt->LoadScene(Arrival()->StartScene());
+  rt->ApplyPendingLoads();
+  rt->Tick(kFrame);
+  auto empty = std::make_shared<engine::CodeScenes>();
+  empty->Scene("Vacio", [](engine::Runtime&) {});
+  rt->SetSceneSource(empty);
+  rt->LoadScene("Vacio");
+  rt->ApplyPendingLoads();
   SeedStore(*rt, scene);
   return rt;
 }
@@ -193,6 +210,25 @@ void FrameOf(benchmark::State& state, const std::string& scene) {
   state.counters["hooks"] = static_cast<double>(hooks);
   state.counters["lines"] = benchmark::Counter(
       static_cast<double>(rt->GetLog().Lines().size() - lines), benchmark::Counter::kAvgIterations);
+}
+
+// A code scene of `count` idle hooks under one parent, as UI objects sit under their canvas.
+void FrameOfIdleHooks(benchmark::State& state, std::size_t count) {
+  auto scenes = std::make_shared<engine::CodeScenes>();
+  scenes->Scene("Hooks", [count](engine::Runtime& rt) {
+    engine::Object& canvas = rt.CreateObject("Canvas");
+    for (std::size_t i = 0; i < count; ++i) {
+      rt.CreateObject("Hook", &canvas).AddComponent<bench::IdleHook>();
+    }
+  });
+  engine::Runtime rt(AppRegistry(), std::make_unique<engine::MemoryPrefs>());
+  rt.SetSceneSource(scenes);
+  rt.LoadScene("Hooks");
+  rt.ApplyPendingLoads();
+  for (int i = 0; i < 10; ++i) rt.Tick(kFrame);
+  const std::size_t hooks = FrameHookCount(rt);
+  for (auto _ : state) rt.Tick(kFrame);
+  state.counters["hooks"] = static_cast<double>(hooks);
 }
 
 void BareHooks(benchmark::State& state, std::size_t count) {
@@ -541,8 +577,9 @@ class Collector : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& run : runs) {
-      if (run.error_occurred) continue;
       const std::string& name = run.run_name.function_name;
+      run_.insert(name);
+      if (run.error_occurred) continue;
       const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
       if (run.run_type == Run::RT_Aggregate && !median) continue;
       if (!median && medians_.count(name)) continue;
@@ -558,8 +595,11 @@ class Collector : public benchmark::ConsoleReporter {
     auto it = figures_.find(name);
     return it == figures_.end() ? nullptr : &it->second;
   }
+  // Whether `name` ran at all, failed or not.
+  bool WasRun(const std::string& name) const { return run_.count(name) != 0; }
 
  private:
+  std::set<std::string> run_;
   std::map<std::string, Figure> figures_;
   std::set<std::string> medians_;
 };
@@ -648,8 +688,10 @@ void AddPair(Table& table, const Collector& results, const std::string& label,
              const std::string& baselineName, const std::string& baselineWhat, double limit) {
   const Figure* m = results.Find(measuredName);
   const Figure* b = results.Find(baselineName);
-  if (!m || !b)
-    return table.Missing(label, !m ? measuredName + " not run" : baselineName + " not run");
+  if (!results.WasRun(measuredName) && !results.WasRun(baselineName)) return;  // filtered out
+  if (!m || !b) {
+    return table.Missing(label, !m ? measuredName + " failed" : baselineName + " failed");
+  }
   table.Compare(label, what, m->seconds, baselineWhat, b->seconds, limit);
 }
 
@@ -697,6 +739,9 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("Frame/" + scene).c_str(), FrameOf, scene);
     benchmark::RegisterBenchmark(("BareHooks/" + scene).c_str(), BareHooks, hooks);
   }
+  constexpr std::size_t kIdleHooks = 1000;
+  benchmark::RegisterBenchmark("Frame/IdleHooks", FrameOfIdleHooks, kIdleHooks);
+  benchmark::RegisterBenchmark("BareHooks/IdleHooks", BareHooks, kIdleHooks);
   for (const auto& scene : scenes) {
     benchmark::RegisterBenchmark(("Load/" + scene).c_str(), LoadFresh, scene)
         ->UseManualTime()
@@ -736,6 +781,9 @@ int main(int argc, char** argv) {
     AddPair(table, results, "frame " + scene + " (" + hooks + ")", "Frame/" + scene, "",
             "BareHooks/" + scene, "", 3);
   }
+  AddPair(table, results,
+          "frame of " + std::to_string(kIdleHooks) + " idle hooks (code scene, per-hook cost)",
+          "Frame/IdleHooks", "", "BareHooks/IdleHooks", "", 3);
   for (const auto& scene : scenes) {
     AddPair(table, results, "load " + scene + " (fresh Content)", "Load/" + scene, "",
             "ParseJson/" + scene, "", 3);
@@ -747,10 +795,10 @@ int main(int argc, char** argv) {
   AddPair(table, results, "store read, SqlitePrefs::GetInt", "Store/GetInt/SqlitePrefs", "",
           "Store/UnorderedMap", "", 2);
   if (const Figure* f = results.Find("Store/Commit20"); f && f->counters.count("raw")) {
-    table.Compare("commit 20 dirty keys, SqlitePrefs::Commit", "", f->seconds, "",
+    table.Compare("commit 20 dirty keys, SqlitePrefs::Commit vs raw SQLite", "", f->seconds, "",
                   f->counters.at("raw") * 1e-9, 1.2);
-  } else {
-    table.Missing("commit 20 dirty keys, SqlitePrefs::Commit", "Store/Commit20 not run");
+  } else if (results.WasRun("Store/Commit20")) {
+    table.Missing("commit 20 dirty keys, SqlitePrefs::Commit", "Store/Commit20 failed");
   }
   if (!run.result.error.empty() || run.result.workouts != kWorkouts) {
     table.Missing("progression, 16 workouts", run.result.error);
@@ -774,8 +822,8 @@ int main(int argc, char** argv) {
                                                          : "returning (existing store)");
     if (const Figure* f = results.Find(name)) {
       table.Add({label, Duration(f->seconds), "-", "-", "-", "info"});
-    } else {
-      table.Missing(label, std::string(name) + " not run");
+    } else if (results.WasRun(name)) {
+      table.Missing(label, std::string(name) + " failed");
     }
   }
   std::printf("\n");
