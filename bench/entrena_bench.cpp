@@ -742,15 +742,20 @@ int main(int argc, char** argv) {
   constexpr std::size_t kIdleHooks = 1000;
   benchmark::RegisterBenchmark("Frame/IdleHooks", FrameOfIdleHooks, kIdleHooks);
   benchmark::RegisterBenchmark("BareHooks/IdleHooks", BareHooks, kIdleHooks);
+  // Each load is set up on a new runtime out of the timing, so these take a shorter measure.
+  constexpr double kLoadMinTime = 0.25;
   for (const auto& scene : scenes) {
     benchmark::RegisterBenchmark(("Load/" + scene).c_str(), LoadFresh, scene)
         ->UseManualTime()
-        ->Unit(benchmark::kMicrosecond);
+        ->Unit(benchmark::kMicrosecond)
+        ->MinTime(kLoadMinTime);
     benchmark::RegisterBenchmark(("LoadCached/" + scene).c_str(), LoadCached, scene)
         ->UseManualTime()
-        ->Unit(benchmark::kMicrosecond);
+        ->Unit(benchmark::kMicrosecond)
+        ->MinTime(kLoadMinTime);
     benchmark::RegisterBenchmark(("ParseJson/" + scene).c_str(), ParseJson, scene)
-        ->Unit(benchmark::kMicrosecond);
+        ->Unit(benchmark::kMicrosecond)
+        ->MinTime(kLoadMinTime);
   }
   benchmark::RegisterBenchmark("Store/GetInt/MemoryPrefs", ReadMemoryPrefs);
   benchmark::RegisterBenchmark("Store/GetInt/SqlitePrefs", ReadSqlitePrefs);
