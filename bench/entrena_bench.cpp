@@ -740,8 +740,13 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("BareHooks/" + scene).c_str(), BareHooks, hooks);
   }
   constexpr std::size_t kIdleHooks = 1000;
-  benchmark::RegisterBenchmark("Frame/IdleHooks", FrameOfIdleHooks, kIdleHooks);
-  benchmark::RegisterBenchmark("BareHooks/IdleHooks", BareHooks, kIdleHooks);
+  // Close to its limit, so the median of a few runs is reported.
+  benchmark::RegisterBenchmark("Frame/IdleHooks", FrameOfIdleHooks, kIdleHooks)
+      ->Repetitions(5)
+      ->ReportAggregatesOnly(true);
+  benchmark::RegisterBenchmark("BareHooks/IdleHooks", BareHooks, kIdleHooks)
+      ->Repetitions(5)
+      ->ReportAggregatesOnly(true);
   // Each load is set up on a new runtime out of the timing, so these take a shorter measure.
   constexpr double kLoadMinTime = 0.25;
   for (const auto& scene : scenes) {
