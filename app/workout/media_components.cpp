@@ -11,7 +11,7 @@ int Gif::IndexAt(float time, int fps, int count) {
   const float frames = time * static_cast<float>(fps);
   // Truncated toward zero; out-of-range products saturate instead of overflowing.
   int i = 0;
-  if (frames >= 2147483520.0f) {
+  if (frames >= 2147483648.0f) {  // 2^31: the first product no int holds
     i = INT_MAX;
   } else if (frames <= -2147483648.0f) {
     i = INT_MIN;

@@ -15,9 +15,10 @@ namespace app {
 namespace cat = catalogue;
 
 std::string FormatRemainingTime(float seconds) {
-  // Whole seconds; NaN and times below zero read as zero, absurdly long ones saturate.
+  // Whole seconds; NaN and times below zero read as zero, and only times past what 64 bits
+  // hold saturate (every float below 2^63 converts exactly).
   std::int64_t whole = 0;
-  if (seconds >= 9.2e18f) {
+  if (seconds >= 0x1p63f) {
     whole = INT64_MAX;
   } else if (seconds > 0) {
     whole = static_cast<std::int64_t>(seconds);

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "app/components.hpp"
 #include "app/web/sample_web_view.hpp"
@@ -263,6 +265,67 @@ TEST(WebPage, ANameWithoutHtmlIsCopiedUnderItsOwnNameAndLoaded) {
   w.Frame();
   EXPECT_EQ(w.root.Get("data/notes.txt"), "plain");
   EXPECT_EQ(w.View()->url, "file://" + w.Data("notes.txt"));
+}
+
+// A view that, once asked to load, reports one scripted message and records what it is told.
+struct ScriptedView : engine::WebViewBackend {
+  struct Record {
+    std::vector<engine::WebViewOptions> inits;
+    std::vector<std::string> scripts;
+  };
+  ScriptedView(Record& record, engine::WebMessage message) : record(record), message(message) {}
+  void Init(const engine::WebViewOptions& options) override { record.inits.push_back(options); }
+  void SetMargins(int, int, int, int, bool) override {}
+  void SetTextZoom(int) override {}
+  void SetVisibility(bool) override {}
+  void LoadURL(const std::string&) override { pending.push_back(message); }
+  void EvaluateJS(const std::string& script) override { record.scripts.push_back(script); }
+  std::vector<engine::WebMessage> Take(int) override { return std::exchange(pending, {}); }
+  Record& record;
+  engine::WebMessage message;
+  std::vector<engine::WebMessage> pending;
+};
+
+TEST(WebPage, EachCallbackLogsItsLineAndOnlyMessagesAndErrorsReachTheStatus) {
+  struct Case {
+    engine::WebEvent event;
+    std::string line;
+    bool shown;
+    bool asksUserAgent;
+  };
+  const Case cases[] = {
+      {engine::WebEvent::FromPage, "CallFromJS[hola mundo]", true, false},
+      {engine::WebEvent::Error, "CallOnError[hola mundo]", true, false},
+      {engine::WebEvent::HttpError, "CallOnHttpError[hola mundo]", true, false},
+      {engine::WebEvent::Loaded, "CallOnLoaded[hola mundo]", false, true},
+      {engine::WebEvent::Started, "CallOnStarted[hola mundo]", false, false},
+      {engine::WebEvent::Hooked, "CallOnHooked[hola mundo]", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    WebPage w("https://example.org/");
+    ScriptedView::Record record;
+    w.rt->Shared<engine::WebViewHost>().make = [&](Runtime&) {
+      return std::make_unique<ScriptedView>(record, engine::WebMessage{c.event, "hola mundo"});
+    };
+    w.Start();
+    w.status->text = "antes";
+    w.Frame();
+    w.Frame();
+    EXPECT_THAT(w.Lines(), ElementsAre(c.line));
+    EXPECT_EQ(w.status->text, c.shown ? "hola mundo" : "antes");
+    EXPECT_EQ(record.scripts.size(), c.asksUserAgent ? 1u : 0u);
+    ASSERT_EQ(record.inits.size(), 1u);
+    const engine::WebViewOptions& o = record.inits[0];
+    EXPECT_FALSE(o.transparent);
+    EXPECT_TRUE(o.zoom);
+    EXPECT_EQ(o.userAgent, "");
+    EXPECT_EQ(o.darkMode, 0);
+    EXPECT_FALSE(o.separated);
+    EXPECT_TRUE(o.modernWebView);
+    EXPECT_EQ(o.contentMode, 0);
+    EXPECT_TRUE(o.linkPreviews);
+  }
 }
 
 TEST(WebPage, AbrirClosesAnOpenPageThenOpensTheNextCerrarAndOcultoClose) {

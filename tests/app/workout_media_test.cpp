@@ -156,6 +156,8 @@ TEST(Gif, HugeProductsStayInsideTheSequence) {
   EXPECT_EQ(app::Gif::IndexAt(1e9f, std::numeric_limits<int>::max(), 5),
             std::numeric_limits<int>::max() % 5);
   EXPECT_EQ(app::Gif::IndexAt(0.5f, 10, 1), 0);
+  // 2^31 - 128, the largest float below 2^31, fits an int and is not cut to the maximum.
+  EXPECT_EQ(app::Gif::IndexAt(2147483520.0f, 1, 4), 0);
 }
 
 TEST(Gif, NoPicturesOrNoImageLeaveThePictureAsItIs) {

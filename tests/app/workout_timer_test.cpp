@@ -37,6 +37,11 @@ TEST(WorkoutTimerDisplay, ShowsWholeMinutesAndSecondsWithTheFractionDropped) {
   EXPECT_TRUE(w.Lines().empty());  // none of these finished the exercise
 }
 
+TEST(WorkoutTimerDisplay, TheLargestTotalsBelowTwoToTheSixtyThreeSecondsConvertExactly) {
+  // 2^63 - 2^39, the largest float that a 64-bit count of seconds still holds.
+  EXPECT_EQ(app::FormatRemainingTime(0x1.fffffep62f), "153722858118316032:00");
+}
+
 TEST(WorkoutTimerDisplay, BelowZeroAndNotANumberReadAsZero) {
   EXPECT_EQ(app::FormatRemainingTime(-0.001f), "00:00");
   EXPECT_EQ(app::FormatRemainingTime(-500), "00:00");
