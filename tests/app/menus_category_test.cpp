@@ -124,8 +124,10 @@ struct CategoryScreen : testing::TestWithParam<ScreenCase> {
     });
     w.Boot();
   }
+  // Opens the screen as the menu's routine buttons do: the exercise stored, the hand-over marked.
   void Start(const std::string& ejercicio) {
     w.Prefs().SetString("Ejercicio", ejercicio);
+    w.Prefs().SetInt("EscenaCargada", 1);
     w.Load(GetParam().routineScene);
     w.Frame();
   }
@@ -154,7 +156,7 @@ TEST_P(CategoryScreen, StartShowsOnlyTheStoredExercisesSubPanelAndStoresItAgain)
     Start(row.id);
     EXPECT_EQ(ShownPanels(), std::set<std::string>{row.panel}) << row.id;
     EXPECT_EQ(w.Prefs().GetString("Ejercicio"), row.id);
-    EXPECT_EQ(w.Prefs().GetInt("EscenaCargada"), 0);
+    EXPECT_EQ(w.Stored("EscenaCargada"), engine::PrefValue(0));
     std::vector<std::string> log{
         "Se cargo LD", std::string("El nombre del la ejercicio es: ") + row.id, "Se cargo LD"};
     if (c.savesOnStart) log.insert(log.end(), {"Se cargo LD", "SE SALVO"});

@@ -54,7 +54,7 @@ struct MachineScreen : testing::TestWithParam<MachineCase> {
 };
 
 TEST_P(MachineScreen, StartingMarksTheScreenShownAndReloadsTheController) {
-  EXPECT_EQ(w.Prefs().GetInt("EscenaCargada"), 0);
+  EXPECT_EQ(w.Stored("EscenaCargada"), engine::PrefValue(0));
   EXPECT_EQ(w.Data().ejercicio, GetParam().id);
   EXPECT_THAT(w.Lines(), ElementsAre("Se cargo LD"));
 }
@@ -82,7 +82,7 @@ TEST_P(MachineScreen, OpeningTheScreenAgainMarksItShownAgain) {
   Press("LoadSceneNormal");
   w.Load(GetParam().screenScene);
   w.Frame();
-  EXPECT_EQ(w.Prefs().GetInt("EscenaCargada"), 0);
+  EXPECT_EQ(w.Stored("EscenaCargada"), engine::PrefValue(0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, MachineScreen, testing::ValuesIn(kMachines),

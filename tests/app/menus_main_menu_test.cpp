@@ -82,7 +82,7 @@ TEST_F(MainMenu, FirstFrameWelcomesTheStoredUserAndOpensTheStoredSection) {
     EXPECT_EQ(Text("Hello2"), c.welcome);
     EXPECT_EQ(menu->usuario, c.usuario ? c.usuario : "");
     EXPECT_EQ(Shown(), std::set<std::string>{"Home"});
-    EXPECT_EQ(w.Prefs().GetInt("EscenaCargada"), 0);
+    EXPECT_EQ(w.Stored("EscenaCargada"), engine::PrefValue(0));
     EXPECT_THAT(w.Lines(),
                 ElementsAre("Se cargo LD", "Se cargo LD", "El nombre del canvaserutinaCasaC",
                             "El valor de panel es: rutinaCasaC"));

@@ -4,6 +4,7 @@
 // the state and menu tests share.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "app/components.hpp"
 #include "app/state/catalogue.hpp"
 #include "app/state/state_controller.hpp"
+#include "engine/prefs.hpp"
 #include "engine/runtime.hpp"
 #include "tests/app/app_world.hpp"
 
@@ -26,6 +28,12 @@ struct World : app_test::AppWorld {
     app::RegisterMenuComponents(registry);
   }
   app::DataCtrl& Data() { return app::DataCtrl::Instance(*rt); }
+  // What the store holds under `key`, type included (a 0 read back as an int may be a string
+  // or nothing at all); nullopt when the key is missing.
+  std::optional<engine::PrefValue> Stored(std::string_view key) {
+    const engine::PrefValue* value = Prefs().Find(key);
+    return value ? std::optional<engine::PrefValue>(*value) : std::nullopt;
+  }
 
   // Adds a controller (on an object "Data") to the scene being built; `firstBoot` as content
   // would configure it. 1 keeps its enabling from seeding the store.

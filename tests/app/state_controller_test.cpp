@@ -28,8 +28,7 @@ TEST_F(StateController, EnablingOnAFreshStoreWithFirstBootZeroSeedsAndReadsTheMa
   Scene(0);
   w.Load("Login");
   for (const auto& row : cat::kUnlockKeys) EXPECT_EQ(w.Prefs().GetInt(row.key), 1) << row.key;
-  ASSERT_NE(w.Prefs().Find("FirstBoot"), nullptr);
-  EXPECT_EQ(w.Prefs().GetInt("FirstBoot"), 0);
+  EXPECT_EQ(w.Stored("FirstBoot"), engine::PrefValue(0));
   EXPECT_EQ(w.Data().firstBoot, 0);
   EXPECT_EQ(w.Data().data.burpees, 1);
   EXPECT_THAT(w.Lines(),
@@ -55,8 +54,7 @@ TEST_F(StateController, FirstFrameResetsTheMenuSectionAndTheHandOverMarker) {
   EXPECT_EQ(w.Prefs().GetString("Panel"), "rutinaCasaC");
   w.Frame();
   EXPECT_EQ(w.Prefs().GetString("Panel"), "menuPrincipalC");
-  ASSERT_NE(w.Prefs().Find("EscenaCargada"), nullptr);
-  EXPECT_EQ(w.Prefs().GetInt("EscenaCargada"), 0);
+  EXPECT_EQ(w.Stored("EscenaCargada"), engine::PrefValue(0));
 }
 
 TEST_F(StateController, ItSurvivesSceneChangesAndASecondLoadOfItsSceneLeavesOnlyTheFirst) {

@@ -106,8 +106,7 @@ TEST_F(ProgressStore, CheckBDWithFirstBootZeroSeedsEveryUnlockKeyThenLoads) {
     EXPECT_EQ(w.Prefs().GetInt(row.key), 1) << row.key;
     EXPECT_EQ(data->data.*row.member, 1) << row.key;
   }
-  ASSERT_NE(w.Prefs().Find("FirstBoot"), nullptr);
-  EXPECT_EQ(w.Prefs().GetInt("FirstBoot"), 0);
+  EXPECT_EQ(w.Stored("FirstBoot"), engine::PrefValue(0));
   EXPECT_THAT(w.Lines(), ElementsAre("Se cargo Check", "SE EJECUTA SI ESTA EN MODO DESARRILLO",
                                      "Se cargo LD", "Se cargo DB", "firstBoot es igual a 0"));
 }
