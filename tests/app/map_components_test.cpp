@@ -139,11 +139,14 @@ TEST(MapReload, ResetTheGameReloadsZoomableMapFromScratch) {
   });
   w.Load("ZoomableMap");
   const int first = w.rt->ActiveScene()->Handle();
-  app::Reload* old = reload;
+  // The old button's object is gone and a new one stands in its place (its memory may be
+  // reused, so the handle tells them apart, not the address).
+  engine::Ref<engine::Object> old = &reload->GetObject();
   w.rt->Input("press", [&] { reload->ResetTheGame(); });
   EXPECT_EQ(w.rt->ActiveScene()->Name(), "ZoomableMap");
   EXPECT_NE(w.rt->ActiveScene()->Handle(), first);
-  EXPECT_NE(reload, old);
+  EXPECT_FALSE(old.IsSet());
+  EXPECT_EQ(w.rt->CountPath("Reload"), 1);
   EXPECT_THAT(w.rt->GetLog().Lines(), ElementsAre("The buton is working"));
 }
 
