@@ -1,8 +1,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "app/state/catalogue.hpp"
 #include "app/workout/exercise_title.hpp"
 #include "app/workout/media_components.hpp"
 #include "tests/app/workout_world.hpp"
@@ -16,35 +19,20 @@ using workout_test::World;
 // --- Titles ----------------------------------------------------------------------------------
 
 struct TitleCase {
-  const char* id;
-  const char* title;  // nullptr: the label keeps its text
+  std::string id;
+  std::optional<std::string> title;  // none: the label keeps its text
 };
 
 TEST(ExerciseTitle, TheStoredExerciseNamesItsTitleExactly) {
-  const TitleCase cases[] = {
-      {"abs", "1. Abdominales comunes"},
-      {"bicicleta", "2. Abdominales de bicileta o cruzadas"},
-      {"plancha", "3. Plancha"},
-      {"lagartija", "1. Lagartijas / Flexiones "},
-      {"brazos", "2. Brazos lateralesa"},
-      {"fondo", "3. Fondos"},
-      {"sentadilla", "1. Sentadillas"},
-      {"elevaPie", "2. Elevaciones de pierna"},
-      {"patada", "3. Patadas laterales"},
-      {"salto", "1. Jumping Jacks"},
-      {"saltocruz", "2. Cross Jumps"},
-      {"trotar", "3. Correr / trotar"},
-      {"burpee", "4. Burpuees"},
-      {"flexionT", "1. Estiramiento de brazos y flexión del tronco"},
-      {"flexionP", "2. Flexión y estiramiento de piernas"},
-      {"caminar", "3. Caminar"},
-      {"brazo", nullptr},
-      {"fondos", nullptr},
-      {"crossJumps", nullptr},
-      {"caminadora", nullptr},
-      {"", nullptr},
-      {"Abs", nullptr},
-  };
+  // Every row of the title table (its texts are pinned by the catalogue's own test), then ids
+  // that other consumers know but the title does not.
+  std::vector<TitleCase> cases;
+  for (const auto& row : app::catalogue::kTitles) {
+    cases.push_back({std::string(row.id), std::string(row.value)});
+  }
+  for (const char* unknown : {"brazo", "fondos", "crossJumps", "caminadora", "", "Abs"}) {
+    cases.push_back({unknown, std::nullopt});
+  }
   for (const TitleCase& c : cases) {
     World w;
     w.Prefs().SetString("Ejercicio", c.id);
@@ -56,7 +44,7 @@ TEST(ExerciseTitle, TheStoredExerciseNamesItsTitleExactly) {
     });
     w.Load("Exercise");
     w.Frame();
-    EXPECT_EQ(label->text, c.title ? c.title : "Titulo de la escena") << c.id;
+    EXPECT_EQ(label->text, c.title.value_or("Titulo de la escena")) << c.id;
     EXPECT_THAT(w.Lines(), ElementsAre(c.id));
   }
 }
