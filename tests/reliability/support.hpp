@@ -1,7 +1,6 @@
 #pragma once
 
 #include <fcntl.h>
-#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +11,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "tools/crashtest/integrity.hpp"
 
 namespace reliability {
 
@@ -125,25 +126,6 @@ inline ProgramResult RunProgram(const std::string& program, const std::vector<st
 }
 
 // "ok", or what SQLite's integrity check found in the database at `file`.
-inline std::string IntegrityCheck(const fs::path& file) {
-  sqlite3* db = nullptr;
-  std::string verdict;
-  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-    verdict = db ? sqlite3_errmsg(db) : "out of memory";
-  } else {
-    auto collect = [](void* out, int columns, char** values, char**) {
-      auto& text = *static_cast<std::string*>(out);
-      for (int i = 0; i < columns; ++i) text += values[i] ? values[i] : "";
-      return 0;
-    };
-    char* error = nullptr;
-    if (sqlite3_exec(db, "PRAGMA integrity_check", collect, &verdict, &error) != SQLITE_OK) {
-      verdict = error ? error : "integrity_check failed";
-    }
-    sqlite3_free(error);
-  }
-  sqlite3_close(db);
-  return verdict;
-}
+using crashtest::IntegrityCheck;
 
 }  // namespace reliability

@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +27,7 @@
 #include "engine/runtime.hpp"
 #include "engine/scenes.hpp"
 #include "tools/crashtest/crash_ledger.hpp"
+#include "tools/crashtest/integrity.hpp"
 
 namespace {
 
@@ -179,24 +179,7 @@ Reopened Reopen(const fs::path& dir) {
 
   // Checked while the store holds the file: what the app opened is what is judged.
   const fs::path file = dir / "prefs.sqlite3";
-  sqlite3* db = nullptr;
-  std::string verdict;
-  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-    verdict = db ? sqlite3_errmsg(db) : "out of memory";
-  } else {
-    auto collect = [](void* out, int columns, char** values, char**) {
-      auto& text = *static_cast<std::string*>(out);
-      for (int i = 0; i < columns; ++i)
-        text += (text.empty() ? "" : "; ") + std::string(values[i] ? values[i] : "");
-      return 0;
-    };
-    char* error = nullptr;
-    if (sqlite3_exec(db, "PRAGMA integrity_check", collect, &verdict, &error) != SQLITE_OK) {
-      verdict = error ? error : "integrity_check failed";
-    }
-    sqlite3_free(error);
-  }
-  sqlite3_close(db);
+  const std::string verdict = crashtest::IntegrityCheck(file);
   if (verdict != "ok") result.problems.push_back("PRAGMA integrity_check: " + verdict);
   return result;
 }
