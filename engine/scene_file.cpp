@@ -118,31 +118,31 @@ std::string KindOf(const json& v) {
 
 // ---- the checked document --------------------------------------------------------------------
 
-struct ObjectSpec;
+struct ObjectNode;
 
-struct ComponentSpec {
+struct ComponentNode {
   const ComponentType* type = nullptr;
   const json* body = nullptr;  // the entry, held by its document; every key but "type" is a field
   std::string where;
-  const ObjectSpec* scope = nullptr;  // the template root its paths start at; nullptr: the file
+  const ObjectNode* scope = nullptr;  // the template root its paths start at; nullptr: the file
 };
 
-struct ObjectSpec {
+struct ObjectNode {
   std::string name;
   std::string scopeName;  // the name paths use for this object when it roots a template
   std::string tag;
   bool active = true;
   Vec3 position;
   Quat rotation;
-  std::vector<ComponentSpec> components;
-  std::vector<std::unique_ptr<ObjectSpec>> children;
+  std::vector<ComponentNode> components;
+  std::vector<std::unique_ptr<ObjectNode>> children;
   std::string where;
 };
 
 struct Content::Document {
   std::string file;  // relative to the content folder, for messages
-  std::vector<std::unique_ptr<ObjectSpec>> roots;
-  // The JSON that the specs point into: the file's own, and each template file it uses, read
+  std::vector<std::unique_ptr<ObjectNode>> roots;
+  // The JSON that the nodes point into: the file's own, and each template file it uses, read
   // once however many instances it has (a discarded value and why, when it could not be read).
   std::unique_ptr<json> source;
   std::map<std::string, std::pair<json, std::string>, std::less<>> templates;
@@ -150,7 +150,7 @@ struct Content::Document {
 
 namespace {
 
-using BuiltMap = std::unordered_map<const ObjectSpec*, Object*>;
+using BuiltMap = std::unordered_map<const ObjectNode*, Object*>;
 
 std::vector<std::string_view> SplitPath(std::string_view path) {
   std::vector<std::string_view> parts;
@@ -163,12 +163,12 @@ std::vector<std::string_view> SplitPath(std::string_view path) {
   return parts;
 }
 
-const ObjectSpec* Descend(const std::vector<std::unique_ptr<ObjectSpec>>& list,
+const ObjectNode* Descend(const std::vector<std::unique_ptr<ObjectNode>>& list,
                           const std::vector<std::string_view>& parts, std::size_t i) {
-  for (const auto& spec : list) {
-    if (spec->name != parts[i]) continue;
-    if (i + 1 == parts.size()) return spec.get();
-    if (auto* found = Descend(spec->children, parts, i + 1)) return found;
+  for (const auto& node : list) {
+    if (node->name != parts[i]) continue;
+    if (i + 1 == parts.size()) return node.get();
+    if (auto* found = Descend(node->children, parts, i + 1)) return found;
   }
   return nullptr;
 }
@@ -178,7 +178,7 @@ const ObjectSpec* Descend(const std::vector<std::unique_ptr<ObjectSpec>>& list,
 struct FieldWalk {
   Content& content;
   const Content::Document& document;
-  const ComponentSpec& component;
+  const ComponentNode& component;
   std::vector<std::string>* errors = nullptr;
   Runtime* runtime = nullptr;
   const BuiltMap* built = nullptr;
@@ -187,10 +187,10 @@ struct FieldWalk {
     if (errors) errors->push_back(document.file + ": " + where + ": " + what);
   }
 
-  const ObjectSpec* Resolve(std::string_view path) const {
+  const ObjectNode* Resolve(std::string_view path) const {
     if (path.empty()) return nullptr;
     auto parts = SplitPath(path);
-    if (const ObjectSpec* scope = component.scope) {
+    if (const ObjectNode* scope = component.scope) {
       if (parts[0] != scope->scopeName) return nullptr;
       if (parts.size() == 1) return scope;
       return Descend(scope->children, parts, 1);
@@ -198,21 +198,21 @@ struct FieldWalk {
     return Descend(document.roots, parts, 0);
   }
 
-  Object* Built(const ObjectSpec* spec) const {
-    if (!built || !spec) return nullptr;
-    auto it = built->find(spec);
+  Object* Built(const ObjectNode* node) const {
+    if (!built || !node) return nullptr;
+    auto it = built->find(node);
     return it == built->end() ? nullptr : it->second;
   }
 
   // A JSON string naming an object of this file; nullptr after reporting when it names none.
-  const ObjectSpec* Target(const json& v, const std::string& where) const {
+  const ObjectNode* Target(const json& v, const std::string& where) const {
     if (!v.is_string()) {
       Fail(where, "expected an object path (a string), got " + KindOf(v));
       return nullptr;
     }
-    const ObjectSpec* spec = Resolve(v.get_ref<const std::string&>());
-    if (!spec) Fail(where, "no object at " + Quote(v.get_ref<const std::string&>()));
-    return spec;
+    const ObjectNode* node = Resolve(v.get_ref<const std::string&>());
+    if (!node) Fail(where, "no object at " + Quote(v.get_ref<const std::string&>()));
+    return node;
   }
 
   void Apply(const TypeDesc& type, void* address, const json& v, const std::string& where) const;
@@ -252,18 +252,18 @@ void FieldWalk::Apply(const TypeDesc& type, void* address, const json& v,
       return;
     case FieldKind::ObjectRef: {
       if (v.is_null()) return;
-      const ObjectSpec* spec = Target(v, where);
-      if (address && spec) static_cast<RefBase*>(address)->SetObject(Built(spec));
+      const ObjectNode* node = Target(v, where);
+      if (address && node) static_cast<RefBase*>(address)->SetObject(Built(node));
       return;
     }
     case FieldKind::ComponentRef: {
       if (v.is_null()) return;
-      const ObjectSpec* spec = Target(v, where);
-      if (!spec) return;
+      const ObjectNode* node = Target(v, where);
+      if (!node) return;
       if (runtime == nullptr) {
         // The target must carry a component of the referenced kind.
         bool found = false;
-        for (const auto& c : spec->components) {
+        for (const auto& c : node->components) {
           auto probe = c.type->create();
           if (type.accepts(*probe)) {
             found = true;
@@ -276,7 +276,7 @@ void FieldWalk::Apply(const TypeDesc& type, void* address, const json& v,
         }
         return;
       }
-      if (Object* o = Built(spec)) {
+      if (Object* o = Built(node)) {
         for (const auto& c : o->Components()) {
           if (type.accepts(*c)) {
             static_cast<RefBase*>(address)->SetComponent(c.get());
@@ -369,12 +369,12 @@ void FieldWalk::ApplyHandlers(void* address, const json& v, const std::string& w
       }
     }
     if (!ok) continue;
-    const ObjectSpec* spec = Target(h["object"], at + ".object");
+    const ObjectNode* node = Target(h["object"], at + ".object");
     const auto& typeName = h["component"].get_ref<const std::string&>();
     const auto& methodName = h["method"].get_ref<const std::string&>();
-    const ComponentSpec* targetComponent = nullptr;
-    if (spec) {
-      for (const auto& c : spec->components) {
+    const ComponentNode* targetComponent = nullptr;
+    if (node) {
+      for (const auto& c : node->components) {
         if (c.type->name == typeName) {
           targetComponent = &c;
           break;
@@ -426,7 +426,7 @@ void FieldWalk::ApplyHandlers(void* address, const json& v, const std::string& w
       continue;
     }
     if (!list) continue;
-    if (Object* o = Built(spec)) {
+    if (Object* o = Built(node)) {
       for (const auto& c : o->Components()) {
         if (c->TypeName() == typeName) {
           binding.target = c.get();
@@ -478,8 +478,8 @@ struct Parser {
     return true;
   }
 
-  std::unique_ptr<ObjectSpec> Object(const json& v, const std::string& where,
-                                     const ObjectSpec* scope);
+  std::unique_ptr<ObjectNode> Object(const json& v, const std::string& where,
+                                     const ObjectNode* scope);
 };
 
 // An object entry as read: its own keys laid over those of its template, if it has one (the
@@ -508,14 +508,14 @@ struct Entry {
   }
 };
 
-std::unique_ptr<ObjectSpec> Parser::Object(const json& given, const std::string& where,
-                                           const ObjectSpec* scope) {
+std::unique_ptr<ObjectNode> Parser::Object(const json& given, const std::string& where,
+                                           const ObjectNode* scope) {
   if (!given.is_object()) {
     Fail(where, "expected an object, got " + KindOf(given));
     return nullptr;
   }
-  auto spec = std::make_unique<ObjectSpec>();
-  spec->where = where;
+  auto node = std::make_unique<ObjectNode>();
+  node->where = where;
   // Counts the templates being expanded on this path, so a template that contains itself ends.
   struct Depth {
     int& depth;
@@ -568,28 +568,28 @@ std::unique_ptr<ObjectSpec> Parser::Object(const json& given, const std::string&
     Fail(where + ".name", "expected a non-empty name");
     return nullptr;
   }
-  spec->name = name->get<std::string>();
-  spec->scopeName =
+  node->name = name->get<std::string>();
+  node->scopeName =
       fromTemplate && fromTemplate->contains("name") && (*fromTemplate)["name"].is_string()
           ? (*fromTemplate)["name"].get<std::string>()
-          : spec->name;
+          : node->name;
   if (const json* tag = v.Find("tag")) {
     if (tag->is_string()) {
-      spec->tag = tag->get<std::string>();
+      node->tag = tag->get<std::string>();
     } else {
       Fail(where + ".tag", "expected a string, got " + KindOf(*tag));
     }
   }
   if (const json* active = v.Find("active")) {
     if (active->is_boolean()) {
-      spec->active = active->get<bool>();
+      node->active = active->get<bool>();
     } else {
       Fail(where + ".active", "expected true or false, got " + KindOf(*active));
     }
   }
   if (const json* position = v.Find("position")) {
     float p[3];
-    if (Numbers(*position, 3, p, where + ".position")) spec->position = {p[0], p[1], p[2]};
+    if (Numbers(*position, 3, p, where + ".position")) node->position = {p[0], p[1], p[2]};
   }
   if (const json* rotation = v.Find("rotation")) {
     float q[4];
@@ -598,7 +598,7 @@ std::unique_ptr<ObjectSpec> Parser::Object(const json& given, const std::string&
       if (n < 1e-6f) {
         Fail(where + ".rotation", "a rotation must not be all zeros");
       } else {
-        spec->rotation = {q[0] / n, q[1] / n, q[2] / n, q[3] / n};
+        node->rotation = {q[0] / n, q[1] / n, q[2] / n, q[3] / n};
       }
     }
   }
@@ -606,8 +606,8 @@ std::unique_ptr<ObjectSpec> Parser::Object(const json& given, const std::string&
       fromTemplate && fromTemplate->contains("components") && !given.contains("components");
   const bool childrenFromTemplate =
       fromTemplate && fromTemplate->contains("children") && !given.contains("children");
-  const ObjectSpec* componentScope = componentsFromTemplate ? spec.get() : scope;
-  const ObjectSpec* childScope = childrenFromTemplate ? spec.get() : scope;
+  const ObjectNode* componentScope = componentsFromTemplate ? node.get() : scope;
+  const ObjectNode* childScope = childrenFromTemplate ? node.get() : scope;
   if (const json* components = v.Find("components")) {
     const json& list = *components;
     if (!list.is_array()) {
@@ -626,7 +626,7 @@ std::unique_ptr<ObjectSpec> Parser::Object(const json& given, const std::string&
           Fail(at + ".type", "unknown component type " + Quote(typeName));
           continue;
         }
-        ComponentSpec cs;
+        ComponentNode cs;
         cs.type = type;
         cs.body = &c;
         cs.where = at;
@@ -640,7 +640,7 @@ std::unique_ptr<ObjectSpec> Parser::Object(const json& given, const std::string&
                  Quote(key) + " is shared by every " + typeName + " and cannot be set in content");
           }
         }
-        spec->components.push_back(std::move(cs));
+        node->components.push_back(std::move(cs));
       }
     }
   }
@@ -652,17 +652,17 @@ std::unique_ptr<ObjectSpec> Parser::Object(const json& given, const std::string&
       for (std::size_t i = 0; i < list.size(); ++i) {
         if (auto child =
                 Object(list[i], where + ".children[" + std::to_string(i) + "]", childScope)) {
-          spec->children.push_back(std::move(child));
+          node->children.push_back(std::move(child));
         }
       }
     }
   }
-  return spec;
+  return node;
 }
 
-// Runs `visit` over every component spec of the tree.
+// Runs `visit` over every component node of the tree.
 template <class F>
-void EachComponent(const std::vector<std::unique_ptr<ObjectSpec>>& list, F&& visit) {
+void EachComponent(const std::vector<std::unique_ptr<ObjectNode>>& list, F&& visit) {
   for (const auto& o : list) {
     for (const auto& c : o->components) visit(*o, c);
     EachComponent(o->children, visit);
@@ -671,7 +671,7 @@ void EachComponent(const std::vector<std::unique_ptr<ObjectSpec>>& list, F&& vis
 
 void CheckFields(Content& content, const Content::Document& document,
                  std::vector<std::string>& errors) {
-  EachComponent(document.roots, [&](const ObjectSpec&, const ComponentSpec& c) {
+  EachComponent(document.roots, [&](const ObjectNode&, const ComponentNode& c) {
     FieldWalk walk{content, document, c, &errors};
     for (const auto& [key, value] : c.body->items()) {
       if (key == "type") continue;
@@ -689,26 +689,26 @@ class FilePlan : public ScenePlan {
   std::vector<Object*> Build(Runtime& runtime, Object* parent) const override {
     BuiltMap built;
     std::vector<Object*> roots;
-    std::vector<std::pair<const ComponentSpec*, Component*>> components;
-    std::function<void(const ObjectSpec&, Object*)> create = [&](const ObjectSpec& spec,
+    std::vector<std::pair<const ComponentNode*, Component*>> components;
+    std::function<void(const ObjectNode&, Object*)> create = [&](const ObjectNode& node,
                                                                  Object* under) {
-      Object& o = runtime.CreateObject(spec.name, under);
-      o.SetTag(spec.tag);
-      o.SetActive(spec.active);
-      o.SetPositionAndRotation(spec.position, spec.rotation);
-      built[&spec] = &o;
+      Object& o = runtime.CreateObject(node.name, under);
+      o.SetTag(node.tag);
+      o.SetActive(node.active);
+      o.SetPositionAndRotation(node.position, node.rotation);
+      built[&node] = &o;
       if (!under || under == parent) roots.push_back(&o);
-      for (const auto& c : spec.components) components.push_back({&c, &o.AddComponent(*c.type)});
-      for (const auto& child : spec.children) create(*child, &o);
+      for (const auto& c : node.components) components.push_back({&c, &o.AddComponent(*c.type)});
+      for (const auto& child : node.children) create(*child, &o);
     };
     for (const auto& root : document_->roots) create(*root, parent);
-    for (auto [spec, component] : components) {
-      FieldWalk walk{content_, *document_, *spec, nullptr, &runtime, &built};
-      for (const auto& [key, value] : spec->body->items()) {
+    for (auto [node, component] : components) {
+      FieldWalk walk{content_, *document_, *node, nullptr, &runtime, &built};
+      for (const auto& [key, value] : node->body->items()) {
         if (key == "type") continue;
-        const FieldInfo* f = spec->type->FindField(key);
+        const FieldInfo* f = node->type->FindField(key);
         if (f && !f->classWide) {
-          walk.Apply(*f->type, f->address(component, &runtime), value, spec->where + "." + key);
+          walk.Apply(*f->type, f->address(component, &runtime), value, node->where + "." + key);
         }
       }
       NameReferences(*component, runtime);
