@@ -10,6 +10,7 @@
 #include "app/components.hpp"
 #include "engine/input.hpp"
 #include "engine/runtime.hpp"
+#include "tests/app/app_world.hpp"
 
 namespace {
 
@@ -19,18 +20,12 @@ using engine::TouchPhase;
 
 // An AR exercise scene: a camera 1.5 m up looking 45 degrees down, the raycast manager, a
 // marker, a footer and the placement component, which spawns "Coach".
-struct ArScene {
-  engine::Registry registry;
-  std::shared_ptr<engine::CodeScenes> scenes = std::make_shared<engine::CodeScenes>();
-  std::unique_ptr<Runtime> rt;
+struct ArScene : app_test::AppWorld {
   app::ARPlacement* placement = nullptr;
   Object* marker = nullptr;
   Object* footer = nullptr;
 
   ArScene() {
-    app::RegisterAppComponents(registry);
-    rt = std::make_unique<Runtime>(registry, std::make_unique<engine::MemoryPrefs>());
-    rt->SetSceneSource(scenes);
     scenes->Template("Coach", [](Runtime& r) -> Object& { return r.CreateObject("Coach"); });
     scenes->Scene("AR", [this](Runtime& r) {
       auto& camera = r.CreateObject("AR Camera");
@@ -46,15 +41,15 @@ struct ArScene {
       placement->arObjectToSpawn = engine::Template(std::make_shared<engine::AssetData>(
           engine::AssetData{engine::AssetKind::Template, "Coach", 0}));
     });
-    rt->LoadScene("AR");
-    rt->ApplyPendingLoads();
+    Load("AR");
   }
   // Sets finger `finger` for the next frame, as a front end does between frames.
   void Finger(int finger, TouchPhase phase) {
     rt->Shared<engine::Touches>().Set(finger, phase, 540, 960);
   }
+  // A frame, after which touches move on as a front end's do.
   void Frame() {
-    rt->Tick(1 / 60.f);
+    AppWorld::Frame();
     rt->Shared<engine::Touches>().Advance();
   }
   int Coaches() const { return rt->CountPath("Coach"); }
