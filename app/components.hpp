@@ -1,10 +1,11 @@
 #pragma once
 
-#include "engine/registry.hpp"
+#include "engine/core/registry.hpp"
 
 namespace app {
 
-// Registers every component of the app, with its fields and bindable methods.
+// Registers every component the content may name: the runtime's own, then the app's, with their
+// fields and bindable methods.
 void RegisterAppComponents(engine::Registry& registry);
 
 // Each subsystem's own list, called from RegisterAppComponents.

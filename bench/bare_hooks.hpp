@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/object.hpp"
+#include "engine/core/object.hpp"
 
 namespace bench {
 

@@ -40,11 +40,11 @@
 #include "app/state/catalogue.hpp"
 #include "bench/bare_hooks.hpp"
 #include "bench/progression.hpp"
-#include "engine/paths.hpp"
-#include "engine/prefs.hpp"
-#include "engine/runtime.hpp"
-#include "engine/scene_file.hpp"
-#include "engine/scenes.hpp"
+#include "engine/content/scene_file.hpp"
+#include "engine/core/paths.hpp"
+#include "engine/core/runtime.hpp"
+#include "engine/core/scenes.hpp"
+#include "engine/store/sqlite_prefs.hpp"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include "app/components.hpp"
 #include "app/state/catalogue.hpp"
 #include "app/workout/workout_timer.hpp"
-#include "engine/paths.hpp"
-#include "engine/prefs.hpp"
-#include "engine/runtime.hpp"
-#include "engine/scene_file.hpp"
-#include "engine/ui.hpp"
+#include "engine/content/scene_file.hpp"
+#include "engine/core/paths.hpp"
+#include "engine/core/runtime.hpp"
+#include "engine/store/sqlite_prefs.hpp"
+#include "engine/ui/ui.hpp"
 
 namespace bench {
 

@@ -15,10 +15,10 @@
 #include "app/components.hpp"
 #include "app/workout/sound_effects.hpp"
 #include "app/workout/workout_timer.hpp"
-#include "engine/media.hpp"
-#include "engine/runtime.hpp"
-#include "engine/scenes.hpp"
-#include "engine/ui.hpp"
+#include "engine/core/runtime.hpp"
+#include "engine/core/scenes.hpp"
+#include "engine/ui/media.hpp"
+#include "engine/ui/ui.hpp"
 
 namespace {
 

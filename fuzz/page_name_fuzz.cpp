@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/scene_file.hpp"
-#include "engine/web.hpp"
+#include "engine/core/paths.hpp"
+#include "engine/web/web.hpp"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include <string_view>
 
 #include "app/components.hpp"
-#include "engine/paths.hpp"
-#include "engine/prefs.hpp"
-#include "engine/runtime.hpp"
-#include "engine/scene_file.hpp"
+#include "engine/content/scene_file.hpp"
+#include "engine/core/paths.hpp"
+#include "engine/core/prefs.hpp"
+#include "engine/core/runtime.hpp"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "app/ar/ar_placement.hpp"
 
-#include "engine/input.hpp"
-#include "engine/runtime.hpp"
+#include "engine/core/runtime.hpp"
+#include "engine/ui/input.hpp"
 
 namespace app {
 

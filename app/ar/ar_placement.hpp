@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "engine/assets.hpp"
-#include "engine/object.hpp"
-#include "engine/registry.hpp"
-#include "engine/xr.hpp"
+#include "engine/core/asset_handle.hpp"
+#include "engine/core/object.hpp"
+#include "engine/core/registry.hpp"
+#include "engine/xr/xr.hpp"
 
 namespace app {
 

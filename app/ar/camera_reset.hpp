@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/math.hpp"
-#include "engine/object.hpp"
-#include "engine/registry.hpp"
+#include "engine/core/math.hpp"
+#include "engine/core/object.hpp"
+#include "engine/core/registry.hpp"
 
 namespace app {
 

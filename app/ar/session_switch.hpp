@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/object.hpp"
-#include "engine/registry.hpp"
-#include "engine/xr.hpp"
+#include "engine/core/object.hpp"
+#include "engine/core/registry.hpp"
+#include "engine/xr/xr.hpp"
 
 namespace app {
 

@@ -1,7 +1,7 @@
 #include "app/ar/xr_restart.hpp"
 
-#include "engine/runtime.hpp"
-#include "engine/xr.hpp"
+#include "engine/core/runtime.hpp"
+#include "engine/xr/xr.hpp"
 
 namespace app {
 

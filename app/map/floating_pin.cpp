@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/runtime.hpp"
+#include "engine/core/runtime.hpp"
 
 namespace app {
 

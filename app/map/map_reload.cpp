@@ -1,6 +1,6 @@
 #include "app/map/map_reload.hpp"
 
-#include "engine/runtime.hpp"
+#include "engine/core/runtime.hpp"
 
 namespace app {
 

@@ -1,6 +1,6 @@
 #include "app/map/touch_gestures.hpp"
 
-#include "engine/runtime.hpp"
+#include "engine/core/runtime.hpp"
 
 namespace app {
 

@@ -1,7 +1,7 @@
 #include "app/menus/data_folder_label.hpp"
 
-#include "engine/paths.hpp"
-#include "engine/runtime.hpp"
+#include "engine/core/paths.hpp"
+#include "engine/core/runtime.hpp"
 
 namespace app {
 

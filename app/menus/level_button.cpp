@@ -1,7 +1,7 @@
 #include "app/menus/level_button.hpp"
 
 #include "app/state/catalogue.hpp"
-#include "engine/runtime.hpp"
+#include "engine/core/runtime.hpp"
 
 namespace app {
 

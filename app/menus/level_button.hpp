@@ -3,10 +3,10 @@
 #include <string>
 
 #include "app/menus/category_screens.hpp"
-#include "engine/assets.hpp"
-#include "engine/object.hpp"
-#include "engine/registry.hpp"
-#include "engine/ui.hpp"
+#include "engine/core/asset_handle.hpp"
+#include "engine/core/object.hpp"
+#include "engine/core/registry.hpp"
+#include "engine/ui/ui.hpp"
 
 namespace app {
 

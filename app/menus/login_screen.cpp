@@ -2,7 +2,7 @@
 
 #include "app/state/catalogue.hpp"
 #include "app/state/state_controller.hpp"
-#include "engine/runtime.hpp"
+#include "engine/core/runtime.hpp"
 
 namespace app {
 

@@ -5,9 +5,9 @@
 
 #include "app/state/catalogue.hpp"
 #include "app/state/state_controller.hpp"
-#include "engine/object.hpp"
-#include "engine/registry.hpp"
-#include "engine/runtime.hpp"
+#include "engine/core/object.hpp"
+#include "engine/core/registry.hpp"
+#include "engine/core/runtime.hpp"
 
 namespace app {
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "engine/object.hpp"
-#include "engine/registry.hpp"
-#include "engine/ui.hpp"
+#include "engine/core/object.hpp"
+#include "engine/core/registry.hpp"
+#include "engine/ui/ui.hpp"
 
 namespace app {
 

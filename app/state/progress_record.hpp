@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "app/state/catalogue.hpp"
-#include "engine/registry.hpp"
+#include "engine/core/registry.hpp"
 
 namespace app {
 

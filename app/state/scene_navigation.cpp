@@ -1,6 +1,6 @@
 #include "app/state/scene_navigation.hpp"
 
-#include "engine/runtime.hpp"
+#include "engine/core/runtime.hpp"
 
 namespace app {
 

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "app/state/progress_record.hpp"
-#include "engine/object.hpp"
-#include "engine/registry.hpp"
-#include "engine/runtime.hpp"
+#include "engine/core/object.hpp"
+#include "engine/core/registry.hpp"
+#include "engine/core/runtime.hpp"
 
 namespace app {
 

@@ -4,9 +4,8 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "engine/paths.hpp"
-#include "engine/runtime.hpp"
-#include "engine/scene_file.hpp"
+#include "engine/core/paths.hpp"
+#include "engine/core/runtime.hpp"
 
 namespace app {
 

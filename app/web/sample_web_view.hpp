@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "engine/object.hpp"
-#include "engine/registry.hpp"
-#include "engine/routine.hpp"
-#include "engine/ui.hpp"
-#include "engine/web.hpp"
+#include "engine/core/object.hpp"
+#include "engine/core/registry.hpp"
+#include "engine/core/routine.hpp"
+#include "engine/ui/ui.hpp"
+#include "engine/web/web.hpp"
 
 namespace app {
 

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "app/state/catalogue.hpp"
-#include "engine/runtime.hpp"
+#include "engine/core/runtime.hpp"
 
 namespace app {
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
-#include "engine/media.hpp"
-#include "engine/object.hpp"
-#include "engine/registry.hpp"
+#include "engine/core/object.hpp"
+#include "engine/core/registry.hpp"
+#include "engine/ui/media.hpp"
 
 namespace app {
 

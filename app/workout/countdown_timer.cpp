@@ -6,7 +6,7 @@
 
 #include "app/state/catalogue.hpp"
 #include "app/workout/progress.hpp"
-#include "engine/runtime.hpp"
+#include "engine/core/runtime.hpp"
 
 namespace app {
 

@@ -3,7 +3,7 @@
 #include <climits>
 #include <cmath>
 
-#include "engine/runtime.hpp"
+#include "engine/core/runtime.hpp"
 
 namespace app {
 

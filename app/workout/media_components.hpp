@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "engine/assets.hpp"
-#include "engine/media.hpp"
-#include "engine/object.hpp"
-#include "engine/registry.hpp"
-#include "engine/ui.hpp"
+#include "engine/core/asset_handle.hpp"
+#include "engine/core/object.hpp"
+#include "engine/core/registry.hpp"
+#include "engine/ui/media.hpp"
+#include "engine/ui/ui.hpp"
 
 namespace app {
 

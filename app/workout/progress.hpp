@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/runtime.hpp"
+#include "engine/core/runtime.hpp"
 
 namespace app {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/workout/own_component.hpp"
-#include "engine/runtime.hpp"
+#include "engine/core/runtime.hpp"
 
 namespace app {
 

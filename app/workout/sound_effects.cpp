@@ -1,6 +1,6 @@
 #include "app/workout/sound_effects.hpp"
 
-#include "engine/runtime.hpp"
+#include "engine/core/runtime.hpp"
 
 namespace app {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "engine/assets.hpp"
-#include "engine/media.hpp"
-#include "engine/object.hpp"
-#include "engine/registry.hpp"
+#include "engine/core/asset_handle.hpp"
+#include "engine/core/object.hpp"
+#include "engine/core/registry.hpp"
+#include "engine/ui/media.hpp"
 
 namespace app {
 

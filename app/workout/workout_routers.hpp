@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/object.hpp"
-#include "engine/registry.hpp"
+#include "engine/core/object.hpp"
+#include "engine/core/registry.hpp"
 
 namespace engine {
 class Runtime;

@@ -8,7 +8,7 @@
 #include "app/workout/progress.hpp"
 #include "app/workout/sound_effects.hpp"
 #include "app/workout/workout_routers.hpp"
-#include "engine/runtime.hpp"
+#include "engine/core/runtime.hpp"
 
 namespace app {
 

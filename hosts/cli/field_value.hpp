@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/registry.hpp"
-#include "engine/runtime.hpp"
+#include "engine/core/registry.hpp"
+#include "engine/core/runtime.hpp"
 
 namespace cli {
 

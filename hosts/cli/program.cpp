@@ -13,8 +13,8 @@
 #include <optional>
 
 #include "app/components.hpp"
-#include "engine/prefs.hpp"
-#include "engine/scene_file.hpp"
+#include "engine/content/scene_file.hpp"
+#include "engine/store/sqlite_prefs.hpp"
 #include "hosts/cli/options.hpp"
 #include "hosts/cli/session.hpp"
 

@@ -6,8 +6,8 @@
 #include <set>
 #include <typeindex>
 
-#include "engine/ui.hpp"
-#include "engine/xr.hpp"
+#include "engine/ui/ui.hpp"
+#include "engine/xr/xr.hpp"
 
 namespace cli {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/runtime.hpp"
+#include "engine/core/runtime.hpp"
 
 namespace cli {
 

@@ -10,12 +10,12 @@
 #include <thread>
 
 #include "app/components.hpp"
-#include "engine/input.hpp"
-#include "engine/media.hpp"
-#include "engine/paths.hpp"
-#include "engine/prefs.hpp"
-#include "engine/ui.hpp"
-#include "engine/xr.hpp"
+#include "engine/core/paths.hpp"
+#include "engine/store/sqlite_prefs.hpp"
+#include "engine/ui/input.hpp"
+#include "engine/ui/media.hpp"
+#include "engine/ui/ui.hpp"
+#include "engine/xr/xr.hpp"
 #include "hosts/cli/field_value.hpp"
 #include "hosts/cli/script.hpp"
 

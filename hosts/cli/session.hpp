@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/registry.hpp"
-#include "engine/runtime.hpp"
-#include "engine/scene_file.hpp"
+#include "engine/content/scene_file.hpp"
+#include "engine/core/registry.hpp"
+#include "engine/core/runtime.hpp"
 #include "hosts/cli/screen.hpp"
 
 namespace cli {

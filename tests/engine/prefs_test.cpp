@@ -1,4 +1,4 @@
-#include "engine/prefs.hpp"
+#include "engine/store/sqlite_prefs.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

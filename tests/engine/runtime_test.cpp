@@ -1,9 +1,10 @@
-#include "engine/runtime.hpp"
+#include "engine/core/runtime.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "engine/ui.hpp"
+#include "engine/ui/ui.hpp"
+#include "tests/support/registry.hpp"
 
 namespace {
 
@@ -46,7 +47,7 @@ class Counter : public Component {
 class Quiet : public Component {};
 
 struct World {
-  engine::Registry registry;
+  test_support::EngineRegistry registry;
   std::shared_ptr<engine::CodeScenes> scenes = std::make_shared<engine::CodeScenes>();
   std::unique_ptr<Runtime> rt;
 

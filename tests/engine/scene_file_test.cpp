@@ -1,4 +1,6 @@
-#include "engine/scene_file.hpp"
+#include "engine/content/scene_file.hpp"
+#include "engine/content/assets.hpp"
+#include "engine/core/paths.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -7,9 +9,10 @@
 
 #include <fstream>
 
-#include "engine/media.hpp"
-#include "engine/runtime.hpp"
-#include "engine/ui.hpp"
+#include "engine/core/runtime.hpp"
+#include "engine/ui/media.hpp"
+#include "engine/ui/ui.hpp"
+#include "tests/support/registry.hpp"
 
 namespace {
 
@@ -90,7 +93,7 @@ class ContentDir {
 };
 
 struct Loaded {
-  engine::Registry registry;
+  test_support::EngineRegistry registry;
   std::shared_ptr<engine::Content> content;
   std::unique_ptr<engine::Runtime> rt;
 

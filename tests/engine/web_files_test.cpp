@@ -6,9 +6,10 @@
 #include <string>
 #include <thread>
 
-#include "engine/runtime.hpp"
-#include "engine/web.hpp"
-#include "tests/engine/web_test_support.hpp"
+#include "engine/core/runtime.hpp"
+#include "engine/web/web.hpp"
+#include "tests/support/registry.hpp"
+#include "tests/support/web.hpp"
 
 namespace {
 
@@ -18,7 +19,7 @@ using testing::ElementsAre;
 using testing::IsEmpty;
 
 struct Bare {
-  engine::Registry registry;
+  test_support::EngineRegistry registry;
   Runtime rt{registry, std::make_unique<engine::MemoryPrefs>()};
   const std::vector<std::string>& Lines() { return rt.GetLog().Lines(); }
 

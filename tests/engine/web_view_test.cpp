@@ -5,9 +5,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/runtime.hpp"
-#include "engine/web.hpp"
-#include "tests/engine/web_test_support.hpp"
+#include "engine/core/runtime.hpp"
+#include "engine/web/web.hpp"
+#include "tests/support/registry.hpp"
+#include "tests/support/web.hpp"
 
 namespace {
 
@@ -45,7 +46,7 @@ class PageOwner : public engine::Component {
 };
 
 struct WebScene {
-  engine::Registry registry;
+  test_support::EngineRegistry registry;
   std::shared_ptr<engine::CodeScenes> scenes = std::make_shared<engine::CodeScenes>();
   std::unique_ptr<Runtime> rt;
   PageOwner* owner = nullptr;

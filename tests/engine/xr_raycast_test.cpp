@@ -5,9 +5,10 @@
 #include <memory>
 #include <vector>
 
-#include "engine/input.hpp"
-#include "engine/runtime.hpp"
-#include "engine/xr.hpp"
+#include "engine/core/runtime.hpp"
+#include "engine/ui/input.hpp"
+#include "engine/xr/xr.hpp"
+#include "tests/support/registry.hpp"
 
 namespace {
 
@@ -18,7 +19,7 @@ using engine::Vec3;
 
 // A camera 1.5 m up looking 45 degrees down, a raycast manager, and nothing else.
 struct XrScene {
-  engine::Registry registry;
+  test_support::EngineRegistry registry;
   std::shared_ptr<engine::CodeScenes> scenes = std::make_shared<engine::CodeScenes>();
   std::unique_ptr<Runtime> rt;
   engine::Object* camera = nullptr;

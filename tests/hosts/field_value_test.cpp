@@ -4,8 +4,9 @@
 
 #include <memory>
 
-#include "engine/scenes.hpp"
-#include "engine/ui.hpp"
+#include "engine/core/scenes.hpp"
+#include "engine/ui/ui.hpp"
+#include "tests/support/registry.hpp"
 
 namespace {
 
@@ -76,7 +77,7 @@ class FieldPaths : public testing::Test {
     return cli::ReadField(rt, rt.FindPath("Panel"), *registry.Find("Probe"), field);
   }
 
-  engine::Registry registry;
+  test_support::EngineRegistry registry;
   engine::Runtime rt{registry, std::make_unique<engine::MemoryPrefs>()};
 };
 

@@ -8,11 +8,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/input.hpp"
-#include "engine/media.hpp"
-#include "engine/paths.hpp"
-#include "engine/ui.hpp"
-#include "engine/xr.hpp"
+#include "engine/core/paths.hpp"
+#include "engine/ui/input.hpp"
+#include "engine/ui/media.hpp"
+#include "engine/ui/ui.hpp"
+#include "engine/xr/xr.hpp"
 #include "hosts/cli/program.hpp"
 #include "hosts/cli/script.hpp"
 

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "app/components.hpp"
-#include "engine/scene_file.hpp"
+#include "engine/content/scene_file.hpp"
 #include "hosts/cli/session.hpp"
 
 namespace {

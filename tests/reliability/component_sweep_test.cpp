@@ -9,9 +9,9 @@
 #include <climits>
 
 #include "app/components.hpp"
-#include "engine/prefs.hpp"
-#include "engine/runtime.hpp"
-#include "engine/scenes.hpp"
+#include "engine/core/prefs.hpp"
+#include "engine/core/runtime.hpp"
+#include "engine/core/scenes.hpp"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <map>
 #include <random>
 
-#include "engine/prefs.hpp"
-#include "tests/reliability/support.hpp"
+#include "engine/store/sqlite_prefs.hpp"
+#include "tests/support/reliability.hpp"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "engine/prefs.hpp"
-#include "tests/reliability/support.hpp"
+#include "engine/store/sqlite_prefs.hpp"
+#include "tests/support/reliability.hpp"
 #include "tools/crashtest/crash_ledger.hpp"
 
 namespace {

@@ -10,10 +10,10 @@
 #include <algorithm>
 #include <sstream>
 
-#include "engine/prefs.hpp"
-#include "engine/runtime.hpp"
-#include "engine/scenes.hpp"
-#include "tests/reliability/support.hpp"
+#include "engine/core/runtime.hpp"
+#include "engine/core/scenes.hpp"
+#include "engine/store/sqlite_prefs.hpp"
+#include "tests/support/reliability.hpp"
 
 namespace {
 

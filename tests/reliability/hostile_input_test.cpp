@@ -7,12 +7,12 @@
 #include <sstream>
 
 #include "app/components.hpp"
-#include "engine/paths.hpp"
-#include "engine/prefs.hpp"
-#include "engine/runtime.hpp"
-#include "engine/scene_file.hpp"
-#include "engine/web.hpp"
-#include "tests/reliability/support.hpp"
+#include "engine/content/scene_file.hpp"
+#include "engine/core/paths.hpp"
+#include "engine/core/runtime.hpp"
+#include "engine/store/sqlite_prefs.hpp"
+#include "engine/web/web.hpp"
+#include "tests/support/reliability.hpp"
 
 namespace {
 

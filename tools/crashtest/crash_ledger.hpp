@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/prefs.hpp"
+#include "engine/core/prefs.hpp"
 
 namespace crashtest {
 

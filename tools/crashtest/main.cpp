@@ -22,10 +22,10 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/prefs.hpp"
-#include "engine/registry.hpp"
-#include "engine/runtime.hpp"
-#include "engine/scenes.hpp"
+#include "engine/core/registry.hpp"
+#include "engine/core/runtime.hpp"
+#include "engine/core/scenes.hpp"
+#include "engine/store/sqlite_prefs.hpp"
 #include "tools/crashtest/crash_ledger.hpp"
 #include "tools/crashtest/integrity.hpp"
 

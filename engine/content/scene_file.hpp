@@ -1,0 +1,62 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/asset_handle.hpp"
+#include "engine/core/registry.hpp"
+#include "engine/core/scenes.hpp"
+
+namespace engine {
+
+// The content folder: app.json, scenes/NAME.json, templates/NAME.json and assets/. Scene and
+// template files are checked against the registry before anything is built from them; every
+// problem is reported as "FILE: JSON-PATH: what is wrong".
+class Content : public SceneSource {
+ public:
+  static constexpr int kMaxNesting = 64;  // arrays and objects inside each other
+  static constexpr std::size_t kMaxFileBytes = 8u
+                                               << 20;  // a scene file larger than this is refused
+
+  Content(std::filesystem::path root, const Registry& registry);
+  ~Content() override;
+
+  const std::filesystem::path& Root() const { return root_; }
+  // The start scene named by app.json; "" (with the error in `errors`) when it cannot be read.
+  std::string StartScene(std::vector<std::string>* errors = nullptr) const;
+  // The names of the scene files, sorted.
+  std::vector<std::string> SceneNames() const;
+  // Checks app.json, every scene and every template; one line per error, none when all is well.
+  std::vector<std::string> CheckAll();
+
+  bool HasScene(std::string_view name) const override;
+  std::shared_ptr<const ScenePlan> PlanScene(std::string_view name, Log& log) override;
+  std::shared_ptr<const ScenePlan> PlanTemplate(std::string_view name, Log& log) override;
+
+  // The asset `name` under assets/, shared by every field that names it; nullptr when the
+  // file does not exist or the name leaves the folder.
+  std::shared_ptr<const AssetData> LoadAsset(AssetKind kind, std::string_view name);
+  // True when `name` is a template of this content.
+  bool HasTemplate(std::string_view name) const;
+
+  struct Document;  // a checked file, ready to build
+
+ private:
+  struct Result {
+    std::shared_ptr<const Document> document;
+    std::vector<std::string> errors;
+  };
+  const Result& Parse(bool isTemplate, std::string_view name);
+
+  std::filesystem::path root_;
+  const Registry& registry_;
+  std::map<std::string, Result, std::less<>> scenes_;
+  std::map<std::string, Result, std::less<>> templates_;
+  std::map<std::pair<AssetKind, std::string>, std::shared_ptr<const AssetData>> assets_;
+};
+
+}  // namespace engine

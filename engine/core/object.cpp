@@ -1,0 +1,136 @@
+#include "engine/core/object.hpp"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+
+#include "engine/core/registry.hpp"
+#include "engine/core/runtime.hpp"
+
+namespace engine {
+
+namespace {
+
+std::string ClassName(const std::type_info& type) {
+  int status = 0;
+  char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+  std::string name = status == 0 && demangled ? demangled : type.name();
+  std::free(demangled);
+  if (auto colon = name.rfind("::"); colon != std::string::npos) name.erase(0, colon + 2);
+  return name;
+}
+
+}  // namespace
+
+bool RefBase::IsSet() const {
+  if (object_.expired()) return false;
+  // Only the frame thread touches objects, so the target cannot go between the two tests.
+  const Object* o = object_.lock().get();
+  return !o->IsDestroyed() && (component_ == nullptr || !component_->destroyed_);
+}
+
+Object* RefBase::ObjectOrNull() const { return IsSet() ? object_.lock().get() : nullptr; }
+
+void RefBase::SetObject(Object* object) {
+  component_ = nullptr;
+  if (object && !object->IsDestroyed()) {
+    object_ = object->weak_from_this();
+  } else {
+    object_.reset();
+  }
+}
+
+void RefBase::SetComponent(Component* component) {
+  if (component && !component->destroyed_ && !component->GetObject().IsDestroyed()) {
+    object_ = component->GetObject().weak_from_this();
+    component_ = component;
+  } else {
+    object_.reset();
+    component_ = nullptr;
+  }
+}
+
+void RefBase::ThrowMissing() const {
+  if (owner_ == nullptr)
+    throw MissingReference("a reference that was never set or whose target was destroyed");
+  throw MissingReference(std::string(owner_->TypeName()) + "." + field_ + " on \"" +
+                         owner_->GetObject().Path() + "\" is empty");
+}
+
+Runtime& Component::GetRuntime() const { return object_->GetRuntime(); }
+
+std::string_view Component::TypeName() const {
+  if (type_) return type_->name;
+  static thread_local std::string fallback;
+  fallback = ClassName(typeid(*this));
+  return fallback;
+}
+
+void Component::SetEnabled(bool enabled) {
+  if (enabled_ == enabled) return;
+  enabled_ = enabled;
+  if (destroyed_ || !created_ || !object_->ActiveInHierarchy()) return;
+  Runtime& rt = GetRuntime();
+  if (enabled) {
+    rt.EnableComponent(*this);
+  } else {
+    rt.DisableComponent(*this);
+  }
+}
+
+bool Component::IsActiveAndEnabled() const {
+  return enabled_ && !destroyed_ && object_->ActiveInHierarchy();
+}
+
+Object::Object(Runtime& runtime, std::string name) : runtime_(runtime), name_(std::move(name)) {}
+
+Object::~Object() = default;
+
+bool Object::ActiveInHierarchy() const {
+  for (const Object* o = this; o; o = o->parent_) {
+    if (!o->activeSelf_) return false;
+  }
+  return !destroyed_;
+}
+
+void Object::SetActive(bool active) {
+  if (activeSelf_ == active || destroyed_) return;
+  const bool before = ActiveInHierarchy();
+  activeSelf_ = active;
+  const bool after = ActiveInHierarchy();
+  if (before != after) runtime_.PropagateActive(*this, after);
+}
+
+void Object::RotateAboutUp(float degrees) { rotation_ = rotation_ * AngleAxis(degrees, {0, 1, 0}); }
+
+Object* Object::Child(std::string_view name) const {
+  for (const auto& c : children_) {
+    if (c->name_ == name && !c->destroyed_) return c.get();
+  }
+  return nullptr;
+}
+
+std::string Object::Path() const { return parent_ ? parent_->Path() + "/" + name_ : name_; }
+
+Scene* Object::GetScene() const {
+  const Object* root = this;
+  while (root->parent_) root = root->parent_;
+  return root->scene_;
+}
+
+Component& Object::AddComponent(const ComponentType& type) {
+  auto component = type.create();
+  component->type_ = &type;
+  return Attach(std::move(component), type.type);
+}
+
+Component& Object::Attach(std::unique_ptr<Component> component, std::type_index type) {
+  Component& c = *component;
+  c.object_ = this;
+  if (!c.type_) c.type_ = runtime_.GetRegistry().Find(type);
+  components_.push_back(std::move(component));
+  runtime_.Attached(c);
+  return c;
+}
+
+}  // namespace engine

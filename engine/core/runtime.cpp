@@ -1,0 +1,556 @@
+#include "engine/core/runtime.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+namespace {
+
+// A chain of loads that keep asking for further loads is cut off here.
+constexpr int kMaxLoadsPerApply = 32;
+
+template <class T>
+void InsertBySerial(std::vector<Component*>& list, Component* c, T serialOf) {
+  auto at = list.end();
+  while (at != list.begin() && serialOf(*(at - 1)) > serialOf(c)) --at;
+  list.insert(at, c);
+}
+
+}  // namespace
+
+Runtime::Runtime(const Registry& registry, std::unique_ptr<Prefs> prefs)
+    : registry_(registry), prefs_(std::move(prefs)) {}
+
+Runtime::~Runtime() {
+  // Shutting down is not a scene change: nobody is told about unloads.
+  pendingLoads_.clear();
+  sceneUnloaded.handlers_.clear();
+  sceneLoaded.handlers_.clear();
+  UnloadAll();
+  while (!kept_.empty()) DestroyNow(*kept_.front());
+  Cleanup();
+  for (auto& r : routines_) r.handle.destroy();
+  routines_.clear();
+  Commit();
+}
+
+void Runtime::ReportFailure(const Component* component, std::string_view what,
+                            std::exception_ptr error) {
+  std::string message;
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    message = e.what();
+  } catch (...) {
+    message = "an unknown exception";
+  }
+  std::string where = component ? std::string(component->TypeName()) + "::" : std::string();
+  std::string on = component ? " on \"" + component->GetObject().Path() + "\"" : std::string();
+  log_.Error(where + std::string(what) + "()" + on + ": " + message + "; skipped the rest of it");
+}
+
+// ---- hooks ---------------------------------------------------------------------------------
+
+void Runtime::Attached(Component& c) {
+  c.serial_ = nextSerial_++;
+  NameReferences(c, *this);
+  if (buildDepth_ == 0 && c.object_->ActiveInHierarchy()) {
+    CreateComponent(c);
+    if (c.enabled_ && !c.destroyed_) EnableComponent(c);
+  }
+}
+
+void Runtime::CreateComponent(Component& c) {
+  if (c.created_ || c.destroyed_) return;
+  ++readyEpoch_;
+  c.created_ = true;
+  c.queuedStart_ = true;
+  startQueue_.push_back(&c);
+  Dispatch(&c, "OnCreate", [&] { c.OnCreate(); });
+}
+
+void Runtime::EnableComponent(Component& c) {
+  ++readyEpoch_;  // a queued component of this object may now be able to start
+  if (c.live_ || c.destroyed_) return;
+  c.live_ = true;
+  Dispatch(&c, "OnEnable", [&] { c.OnEnable(); });
+}
+
+void Runtime::DisableComponent(Component& c) {
+  if (!c.live_) return;
+  c.live_ = false;
+  Dispatch(&c, "OnDisable", [&] { c.OnDisable(); });
+}
+
+// Walks the subtree in order; children whose own flag is off were and stay inactive.
+void Runtime::PropagateActive(Object& object, bool active) {
+  if (buildDepth_ > 0 || object.destroyed_) return;
+  for (std::size_t i = 0; i < object.components_.size() && !object.destroyed_; ++i) {
+    Component& c = *object.components_[i];
+    if (active) {
+      CreateComponent(c);
+      if (c.enabled_ && object.ActiveInHierarchy()) EnableComponent(c);
+    } else {
+      DisableComponent(c);
+    }
+  }
+  const auto children = object.children_;  // hooks may add or destroy children
+  for (const auto& child : children) {
+    if (child->activeSelf_ && !child->destroyed_) PropagateActive(*child, active);
+  }
+}
+
+void Runtime::ActivateTree(Object& object) {
+  if (object.destroyed_ || !object.ActiveInHierarchy()) return;
+  PropagateActive(object, true);
+}
+
+// ---- the frame -----------------------------------------------------------------------------
+
+void Runtime::Tick(float dt) {
+  if (!std::isfinite(dt) || dt < 0) dt = 0;
+  // The sums are kept in double and shown as float, so a long session does not drift.
+  elapsed_ += dt;
+  constexpr double kStep = 0.02;
+  // The loops settle on the one exact count from any start; dividing only saves a long walk
+  // after a long frame.
+  if (elapsed_ - fixedSteps_ * kStep > 64 * kStep) {
+    fixedSteps_ = std::max(fixedSteps_, std::floor(elapsed_ / kStep));
+  }
+  while ((fixedSteps_ + 1) * kStep <= elapsed_) ++fixedSteps_;
+  while (fixedSteps_ > 0 && fixedSteps_ * kStep > elapsed_) --fixedSteps_;
+  time_.deltaTime = dt;
+  time_.time = static_cast<float>(elapsed_);
+  time_.fixedTime = static_cast<float>(fixedSteps_ * kStep);
+  ++time_.frameCount;
+
+  RunFirstFrames();
+  RunFrames();
+  ResumeRoutines();
+  RunDueDestructions();
+  Cleanup();
+  Commit();
+  ApplyPendingLoads();
+}
+
+void Runtime::Input(std::string_view what, const std::function<void()>& input) {
+  Dispatch(nullptr, what, input);
+  Cleanup();
+  Commit();
+  ApplyPendingLoads();
+}
+
+void Runtime::RunFirstFrames() {
+  // Components waiting on an inactive object or a disabled flag can only become ready through
+  // CreateComponent or EnableComponent, so a queue that has not changed since a walk that
+  // started nobody is not walked again.
+  if (startQueue_.empty() || readyEpoch_ == idleEpoch_) return;
+  const std::uint64_t epoch = readyEpoch_;
+  bool startedAny = false;
+  // Components created while this runs get their first frame on the next one.
+  const std::size_t count = startQueue_.size();
+  ++walkDepth_;
+  for (std::size_t i = 0; i < count; ++i) {
+    Component* c = startQueue_[i];
+    if (c->destroyed_ || c->started_ || !c->IsActiveAndEnabled()) continue;
+    c->started_ = true;
+    startedAny = true;
+    Dispatch(c, "OnFirstFrame", [c] { c->OnFirstFrame(); });
+    if (c->wantsFrame_ && !c->destroyed_) {
+      InsertBySerial(frameList_, c, [](Component* x) { return x->serial_; });
+    }
+  }
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < startQueue_.size(); ++i) {
+    Component* c = startQueue_[i];
+    if (i < count && (c->destroyed_ || c->started_)) {
+      c->queuedStart_ = false;
+      continue;
+    }
+    startQueue_[kept++] = c;
+  }
+  startQueue_.resize(kept);
+  --walkDepth_;
+  if (!startedAny) idleEpoch_ = epoch;
+}
+
+namespace {
+
+// Component::IsActiveAndEnabled, in reach of the compiler in the one loop that asks it of
+// every hook every frame.
+bool RunsThisFrame(const Component& c, const Object& object) {
+  if (!c.enabled_ || object.IsDestroyed()) return false;
+  for (const Object* o = &object; o; o = o->Parent()) {
+    if (!o->ActiveSelf()) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void Runtime::RunFrames() {
+  ++walkDepth_;
+  for (std::size_t i = 0; i < frameList_.size(); ++i) {
+    Component* c = frameList_[i];
+    if (c->destroyed_ || !c->wantsFrame_ || !RunsThisFrame(*c, *c->object_)) continue;
+    // Dispatch, less the walk count that this loop already holds.
+    try {
+      c->OnFrame();
+    } catch (...) {
+      ReportFailure(c, "OnFrame", std::current_exception());
+    }
+    if (!c->wantsFrame_) sweepDue_ = true;
+  }
+  --walkDepth_;
+}
+
+void Runtime::StartRoutine(Component& owner, Routine routine) {
+  Routine::Handle handle = routine.Release();
+  if (!handle) return;
+  if (owner.destroyed_) {
+    handle.destroy();
+    return;
+  }
+  routines_.push_back({&owner, handle});
+  Resume(routines_.back());
+}
+
+void Runtime::Resume(RunningRoutine& routine) {
+  // `routines_` may grow while the routine runs, so hold what is needed by value.
+  Routine::Handle handle = routine.handle;
+  Component* owner = routine.owner;
+  const std::size_t index = static_cast<std::size_t>(&routine - routines_.data());
+  routines_[index].running = true;
+  handle.promise().ready = nullptr;
+  Dispatch(owner, "routine", [handle] {
+    handle.resume();
+    if (handle.done() && handle.promise().error) {
+      auto error = std::exchange(handle.promise().error, nullptr);
+      std::rethrow_exception(error);
+    }
+  });
+  routines_[index].running = false;
+  if (handle.done()) sweepDue_ = true;
+}
+
+void Runtime::ResumeRoutines() {
+  ++walkDepth_;
+  const std::size_t count = routines_.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    RunningRoutine& r = routines_[i];
+    if (r.cancelled || r.handle.done()) continue;
+    auto& ready = r.handle.promise().ready;
+    if (ready && ready()) Resume(r);
+  }
+  --walkDepth_;
+}
+
+void Runtime::RunDueDestructions() {
+  if (endOfFrame_.empty() && delayed_.empty()) return;
+  auto due = std::move(endOfFrame_);
+  endOfFrame_.clear();
+  for (auto& weak : due) {
+    if (auto o = weak.lock(); o && !o->destroyed_) DestroyNow(*o);
+  }
+  std::vector<std::shared_ptr<Object>> now;
+  std::erase_if(delayed_, [&](const DelayedDestroy& d) {
+    auto o = d.object.lock();
+    if (!o || o->destroyed_) return true;
+    if (d.due > time_.time) return false;
+    now.push_back(std::move(o));
+    return true;
+  });
+  for (auto& o : now) {
+    if (!o->destroyed_) DestroyNow(*o);
+  }
+}
+
+void Runtime::Commit() {
+  if (!prefs_->HasDirty()) return;
+  prefs_->Commit();
+}
+
+// ---- objects -------------------------------------------------------------------------------
+
+std::vector<std::shared_ptr<Object>>* Runtime::SiblingsOf(Object& object) {
+  if (object.parent_) return &object.parent_->children_;
+  if (object.scene_) return &object.scene_->roots_;
+  return &kept_;
+}
+
+Object& Runtime::CreateObject(std::string name, Object* parent) {
+  auto object = std::make_shared<Object>(*this, std::move(name));
+  if (parent) {
+    object->parent_ = parent;
+    object->scene_ = parent->scene_;
+    parent->children_.push_back(object);
+  } else {
+    Scene* scene = building_ ? building_ : active_;
+    object->scene_ = scene;
+    (scene ? scene->roots_ : kept_).push_back(object);
+    if (buildDepth_ > 0) builtRoots_.push_back(object);
+  }
+  return *object;
+}
+
+Object* Runtime::Instantiate(const Template& templ, Vec3 position, Quat rotation) {
+  if (!source_) {
+    log_.Error("Runtime::Instantiate(): no content to build template \"" + templ.Name() +
+               "\" from; nothing was created");
+    return nullptr;
+  }
+  auto plan = source_->PlanTemplate(templ.Name(), log_);
+  if (!plan) return nullptr;
+  auto roots = Build(*plan, active_);
+  if (roots.empty()) return nullptr;
+  Object* root = roots.front().get();
+  root->SetPositionAndRotation(position, rotation);
+  if (buildDepth_ == 0) ActivateTree(*root);
+  return root;
+}
+
+std::vector<std::shared_ptr<Object>> Runtime::Build(const ScenePlan& plan, Scene* scene) {
+  Scene* savedScene = building_;
+  auto savedRoots = std::move(builtRoots_);
+  builtRoots_.clear();
+  building_ = scene;
+  ++buildDepth_;
+  plan.Build(*this, nullptr);
+  --buildDepth_;
+  building_ = savedScene;
+  return std::exchange(builtRoots_, std::move(savedRoots));
+}
+
+void Runtime::Keep(Object& object) {
+  Object* root = &object;
+  while (root->parent_) root = root->parent_;
+  if (root->destroyed_ || root->scene_ == nullptr) return;
+  auto& roots = root->scene_->roots_;
+  auto it = std::find_if(roots.begin(), roots.end(), [&](auto& p) { return p.get() == root; });
+  if (it == roots.end()) return;
+  kept_.push_back(*it);
+  roots.erase(it);
+  std::function<void(Object&)> clear = [&](Object& o) {
+    o.scene_ = nullptr;
+    for (auto& c : o.children_) clear(*c);
+  };
+  clear(*root);
+}
+
+void Runtime::Destroy(Object& object) {
+  if (object.destroyed_ || object.pendingDestroy_) return;
+  object.pendingDestroy_ = true;
+  endOfFrame_.push_back(object.weak_from_this());
+}
+
+void Runtime::Destroy(Object& object, float seconds) {
+  if (!(seconds > 0)) return Destroy(object);
+  if (object.destroyed_) return;
+  delayed_.push_back({object.weak_from_this(), time_.time + seconds});
+}
+
+void Runtime::DestroyNow(Object& object) {
+  if (object.destroyed_) return;
+  auto keepAlive = object.shared_from_this();
+  DestroyTree(object);
+  Detach(object);
+  graveyard_.push_back(std::move(keepAlive));
+  if (walkDepth_ == 0) Cleanup();
+}
+
+// Disables and destroys the subtree, parents before children.
+void Runtime::DestroyTree(Object& object) {
+  for (std::size_t i = 0; i < object.components_.size(); ++i) {
+    DisableComponent(*object.components_[i]);
+  }
+  for (std::size_t i = 0; i < object.components_.size(); ++i) {
+    Component& c = *object.components_[i];
+    if (c.created_ && !c.destroyed_) Dispatch(&c, "OnDestroy", [&] { c.OnDestroy(); });
+    c.destroyed_ = true;
+  }
+  object.destroyed_ = true;
+  sweepDue_ = true;
+  for (auto& r : routines_) {
+    if (r.owner->object_ == &object) r.cancelled = true;
+  }
+  auto children = object.children_;
+  for (auto& child : children) DestroyTree(*child);
+}
+
+void Runtime::Detach(Object& object) {
+  auto* siblings = SiblingsOf(object);
+  std::erase_if(*siblings, [&](auto& p) { return p.get() == &object; });
+}
+
+// Drops what destruction left behind once no walk still holds pointers into it.
+void Runtime::Cleanup() {
+  // Only destruction, a component leaving the frame list and a finished routine leave work here.
+  if (walkDepth_ > 0 || !sweepDue_) return;
+  sweepDue_ = false;
+  std::erase_if(frameList_, [](Component* c) { return c->destroyed_ || !c->wantsFrame_; });
+  std::erase_if(startQueue_, [](Component* c) { return c->destroyed_; });
+  std::erase_if(routines_, [](RunningRoutine& r) {
+    if (r.running || !(r.cancelled || r.handle.done())) return false;
+    r.handle.destroy();
+    return true;
+  });
+  graveyard_.clear();
+}
+
+// ---- scenes --------------------------------------------------------------------------------
+
+void Runtime::LoadScene(std::string name, LoadMode mode) {
+  if (!source_ || !source_->HasScene(name)) {
+    log_.Error("Runtime::LoadScene(): there is no scene named \"" + name +
+               "\"; the loaded scenes stay as they are");
+    return;
+  }
+  if (mode == LoadMode::Single) pendingLoads_.clear();
+  pendingLoads_.push_back({std::move(name), mode});
+}
+
+void Runtime::ApplyPendingLoads() {
+  for (int round = 0; !pendingLoads_.empty(); ++round) {
+    if (walkDepth_ > 0) return;
+    if (round == kMaxLoadsPerApply) {
+      log_.Error(
+          "Runtime::ApplyPendingLoads(): scenes kept asking for further loads; stopped at \"" +
+          pendingLoads_.back().name + "\"");
+      pendingLoads_.clear();
+      return;
+    }
+    auto requests = std::move(pendingLoads_);
+    pendingLoads_.clear();
+    for (const auto& request : requests) ApplyLoad(request);
+    Cleanup();
+    Commit();
+  }
+}
+
+void Runtime::UnloadAll() {
+  // Every object that is not kept goes first, then each scene says goodbye while still active.
+  for (auto& scene : scenes_) {
+    while (!scene->roots_.empty()) DestroyNow(*scene->roots_.front());
+  }
+  auto unloaded = std::move(scenes_);
+  scenes_.clear();
+  for (auto& scene : unloaded) {
+    for (auto& h : std::vector(sceneUnloaded.handlers_)) {
+      Dispatch(h.owner, h.what, [&] { h.handler(*scene); });
+    }
+    scene->loaded_ = false;
+  }
+  active_ = nullptr;
+}
+
+void Runtime::ApplyLoad(const LoadRequest& request) {
+  auto plan = source_->PlanScene(request.name, log_);
+  if (!plan) return;
+  if (request.mode == LoadMode::Single) UnloadAll();
+  auto scene = std::make_shared<Scene>(request.name, ++nextSceneHandle_);
+  scenes_.push_back(scene);
+  const auto roots = Build(*plan, scene.get());
+  if (request.mode == LoadMode::Single || !active_) active_ = scene.get();
+  // A root may destroy itself or be kept while it starts.
+  for (const auto& root : roots) ActivateTree(*root);
+  for (auto& h : std::vector(sceneLoaded.handlers_)) {
+    Dispatch(h.owner, h.what, [&] { h.handler(*scene, request.mode); });
+  }
+}
+
+// ---- finding -------------------------------------------------------------------------------
+
+namespace {
+
+// Visits `o` and then its subtree in order; false once `visit` has asked to stop.
+bool Walk(Object& o, const std::function<bool(Object&)>& visit) {
+  if (o.IsDestroyed()) return true;
+  if (!visit(o)) return false;
+  // By index: the visitor may add children.
+  for (std::size_t i = 0; i < o.Children().size(); ++i) {
+    if (!Walk(*o.Children()[i], visit)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void Runtime::ForEachObject(const std::function<bool(Object&)>& visit) const {
+  for (const auto& scene : scenes_) {
+    for (std::size_t i = 0; i < scene->roots_.size(); ++i) {
+      if (!Walk(*scene->roots_[i], visit)) return;
+    }
+  }
+  for (std::size_t i = 0; i < kept_.size(); ++i) {
+    if (!Walk(*kept_[i], visit)) return;
+  }
+}
+
+namespace {
+
+// True when the names from `object` up to a root read `path` ("A/B/C").
+bool PathIs(const Object& object, std::string_view path) {
+  const Object* o = &object;
+  while (true) {
+    const auto slash = path.rfind('/');
+    const std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    if (o == nullptr || o->Name() != last) return false;
+    if (slash == std::string_view::npos) return o->Parent() == nullptr;
+    path = path.substr(0, slash);
+    o = o->Parent();
+  }
+}
+
+bool PathEndsWith(const Object& object, std::string_view path) {
+  const Object* o = &object;
+  while (true) {
+    const auto slash = path.rfind('/');
+    const std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    if (o == nullptr || o->Name() != last) return false;
+    if (slash == std::string_view::npos) return true;
+    path = path.substr(0, slash);
+    o = o->Parent();
+  }
+}
+
+}  // namespace
+
+Object* Runtime::Find(std::string_view name) const {
+  Object* found = nullptr;
+  const bool isPath = name.find('/') != std::string_view::npos;
+  ForEachObject([&](Object& o) {
+    if (o.ActiveInHierarchy() && (isPath ? PathEndsWith(o, name) : o.Name() == name)) found = &o;
+    return found == nullptr;
+  });
+  return found;
+}
+
+Object* Runtime::FindWithTag(std::string_view tag) const {
+  Object* found = nullptr;
+  ForEachObject([&](Object& o) {
+    if (o.ActiveInHierarchy() && o.Tag() == tag) found = &o;
+    return found == nullptr;
+  });
+  return found;
+}
+
+Object* Runtime::FindPath(std::string_view path) const {
+  Object* found = nullptr;
+  ForEachObject([&](Object& o) {
+    if (PathIs(o, path)) found = &o;
+    return found == nullptr;
+  });
+  return found;
+}
+
+int Runtime::CountPath(std::string_view path) const {
+  int count = 0;
+  ForEachObject([&](Object& o) {
+    if (PathIs(o, path)) ++count;
+    return true;
+  });
+  return count;
+}
+
+}  // namespace engine

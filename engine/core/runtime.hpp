@@ -1,0 +1,236 @@
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/log.hpp"
+#include "engine/core/object.hpp"
+#include "engine/core/prefs.hpp"
+#include "engine/core/registry.hpp"
+#include "engine/core/routine.hpp"
+#include "engine/core/scenes.hpp"
+#include "engine/core/time.hpp"
+
+namespace engine {
+
+// A list of handlers that the runtime calls, each inside its own dispatch.
+template <class... Args>
+class Event {
+ public:
+  using Handler = std::function<void(Args...)>;
+
+  // Adds a handler on behalf of `owner` (named in error lines); returns its id.
+  int Subscribe(const Component* owner, std::string what, Handler handler) {
+    handlers_.push_back({++lastId_, owner, std::move(what), std::move(handler)});
+    return lastId_;
+  }
+  // Removes the handler with `id`; an unknown id does nothing.
+  void Unsubscribe(int id) {
+    std::erase_if(handlers_, [id](const Entry& e) { return e.id == id; });
+  }
+  std::size_t Count() const { return handlers_.size(); }
+
+ private:
+  friend class Runtime;
+  struct Entry {
+    int id;
+    const Component* owner;
+    std::string what;
+    Handler handler;
+  };
+  std::vector<Entry> handlers_;
+  int lastId_ = 0;
+};
+
+// Runs objects and components: the frame loop, scenes, destruction, routines, the store, the
+// log and the class-wide values of the app. Everything runs on the calling thread.
+class Runtime {
+ public:
+  Runtime(const Registry& registry, std::unique_ptr<Prefs> prefs);
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+  // Destroys every object (OnDisable, OnDestroy) and commits the store.
+  ~Runtime();
+
+  Log& GetLog() { return log_; }
+  Prefs& GetPrefs() { return *prefs_; }
+  const Registry& GetRegistry() const { return registry_; }
+  const Time& GetTime() const { return time_; }
+  void SetSceneSource(std::shared_ptr<SceneSource> source) { source_ = std::move(source); }
+  SceneSource* GetSceneSource() const { return source_.get(); }
+
+  // One frame of `dt` seconds: clocks, first-frame hooks, OnFrame, routines, due
+  // destructions, store commit, pending scene load.
+  void Tick(float dt);
+  // An input between frames (a press, a touch, typed text): runs `input` inside a dispatch
+  // named `what`, then commits the store and applies a scene load it asked for.
+  void Input(std::string_view what, const std::function<void()>& input);
+
+  // Asks for `name` to replace all loaded scenes (or join them, additively) once the current
+  // operation returns; the last request wins. A name that is not a scene logs an error.
+  void LoadScene(std::string name, LoadMode mode = LoadMode::Single);
+  // Applies the requested loads now; hosts call it for the first scene.
+  void ApplyPendingLoads();
+  Scene* ActiveScene() const { return active_; }
+  const std::vector<std::shared_ptr<Scene>>& LoadedScenes() const { return scenes_; }
+  Event<Scene&, LoadMode> sceneLoaded;
+  Event<Scene&> sceneUnloaded;
+
+  // Creates an object in the scene being built, else in the active scene (under `parent` when
+  // given). Components added to it later are created at once when it is active.
+  Object& CreateObject(std::string name, Object* parent = nullptr);
+  // Creates an instance of a template at a world pose, with no parent; nullptr (and an error
+  // line) when the template cannot be built.
+  Object* Instantiate(const Template& templ, Vec3 position, Quat rotation);
+  // Keeps the root of `object` across scene changes.
+  void Keep(Object& object);
+  const std::vector<std::shared_ptr<Object>>& KeptObjects() const { return kept_; }
+  // Destroys at the end of the current frame.
+  void Destroy(Object& object);
+  // Destroys once `seconds` of running time have passed (0: at the end of the current frame).
+  void Destroy(Object& object, float seconds);
+  // Destroys at once, hooks included; later hooks of its components never run.
+  void DestroyNow(Object& object);
+
+  // The first active object named `name`, or whose path ends with `name` when it holds "/";
+  // nullptr when none.
+  Object* Find(std::string_view name) const;
+  // The first active object bearing `tag`, or nullptr.
+  Object* FindWithTag(std::string_view tag) const;
+  // The first component of kind T on an active object, or nullptr.
+  template <class T>
+  T* FindObjectOfType() const {
+    T* found = nullptr;
+    ForEachObject([&](Object& o) {
+      if (!found && o.ActiveInHierarchy()) found = o.GetComponent<T>();
+      return found == nullptr;
+    });
+    return found;
+  }
+  // The object at `path` (names from a root joined by "/"), searched in the loaded scenes and
+  // then the kept set, inactive objects included; nullptr when none.
+  Object* FindPath(std::string_view path) const;
+  // How many live objects match `path`.
+  int CountPath(std::string_view path) const;
+  // Calls `visit` for every live object in load order until it returns false.
+  void ForEachObject(const std::function<bool(Object&)>& visit) const;
+
+  // The runtime's one S, created on first use: class-wide values and services live here.
+  template <class S>
+  S& Shared() {
+    auto& slot = shared_[std::type_index(typeid(S))];
+    if (!slot) slot = std::make_shared<S>();
+    return *static_cast<S*>(slot.get());
+  }
+
+  // Starts a routine for `owner`: it runs at once up to its first suspension and ends when the
+  // owner's object is destroyed.
+  void StartRoutine(Component& owner, Routine routine);
+  // Awaitable: resumes the routine on the next frame.
+  NextFrameAwaiter NextFrame() { return {&time_.frameCount}; }
+  std::size_t RoutineCount() const { return routines_.size(); }
+
+  // Runs `call` as one dispatch on behalf of `component`: an exception it throws becomes one
+  // "error: " line naming the component and `what`, and the caller goes on. Returns false
+  // when it failed.
+  template <class F>
+  bool Dispatch(const Component* component, std::string_view what, F&& call) {
+    ++walkDepth_;
+    bool ok = true;
+    try {
+      call();
+    } catch (...) {
+      ok = false;
+      ReportFailure(component, what, std::current_exception());
+    }
+    --walkDepth_;
+    return ok;
+  }
+
+ private:
+  friend class Object;
+  friend class Component;
+  struct RunningRoutine {
+    Component* owner;
+    Routine::Handle handle;
+    bool running = false;
+    bool cancelled = false;
+  };
+  struct DelayedDestroy {
+    std::weak_ptr<Object> object;
+    float due;
+  };
+  struct LoadRequest {
+    std::string name;
+    LoadMode mode;
+  };
+
+  void ReportFailure(const Component* component, std::string_view what, std::exception_ptr error);
+  // Hook plumbing, each inside a dispatch.
+  void CreateComponent(Component& c);
+  void EnableComponent(Component& c);
+  void DisableComponent(Component& c);
+  void Attached(Component& c);
+  void PropagateActive(Object& object, bool active);
+  void ActivateTree(Object& object);
+  void RunFirstFrames();
+  void RunFrames();
+  void ResumeRoutines();
+  void Resume(RunningRoutine& routine);
+  void RunDueDestructions();
+  void Commit();
+  void ApplyLoad(const LoadRequest& request);
+  // Builds a plan's objects into `scene` with hooks held back; returns the roots it made.
+  std::vector<std::shared_ptr<Object>> Build(const ScenePlan& plan, Scene* scene);
+  void UnloadAll();
+  void DestroyTree(Object& object);
+  void Detach(Object& object);
+  void Cleanup();
+  std::vector<std::shared_ptr<Object>>* SiblingsOf(Object& object);
+
+  const Registry& registry_;
+  std::unique_ptr<Prefs> prefs_;
+  std::shared_ptr<SceneSource> source_;
+  Log log_;
+  Time time_;
+  double elapsed_ = 0;     // running time, summed in double
+  double fixedSteps_ = 0;  // whole fixed steps so far
+  std::vector<std::shared_ptr<Scene>> scenes_;
+  Scene* active_ = nullptr;
+  Scene* building_ = nullptr;  // the scene whose objects are being created from a plan
+  int buildDepth_ = 0;         // hooks wait while a plan is being built
+  std::vector<std::shared_ptr<Object>> builtRoots_;
+  int nextSceneHandle_ = 0;
+  std::vector<std::shared_ptr<Object>> kept_;
+  std::uint64_t nextSerial_ = 0;
+  std::vector<Component*> startQueue_;
+  // Moves on whenever a queued component may have become ready for its first frame (created or
+  // enabled); while it stays at the value of a walk that started nobody, walking again would not.
+  std::uint64_t readyEpoch_ = 0;
+  std::uint64_t idleEpoch_ = ~std::uint64_t{0};
+  std::vector<Component*> frameList_;
+  std::vector<RunningRoutine> routines_;
+  std::vector<std::weak_ptr<Object>> endOfFrame_;
+  std::vector<DelayedDestroy> delayed_;
+  std::vector<std::shared_ptr<Object>> graveyard_;  // freed when no walk is under way
+  std::vector<LoadRequest> pendingLoads_;
+  int walkDepth_ = 0;
+  bool sweepDue_ = false;  // something was destroyed or is done with: Cleanup has work to do
+  bool commitFailing_ = false;
+  std::unordered_map<std::type_index, std::shared_ptr<void>> shared_;
+};
+
+template <class S>
+S& SharedOf(Runtime& runtime) {
+  return runtime.Shared<S>();
+}
+
+}  // namespace engine

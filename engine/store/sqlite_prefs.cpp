@@ -1,0 +1,376 @@
+#include "engine/store/sqlite_prefs.hpp"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+namespace engine {
+
+namespace fs = std::filesystem;
+
+// --- SqlitePrefs: helpers ----------------------------------------------------------------------
+
+namespace {
+
+constexpr const char* kInMemoryOnly = "running on an in-memory store, nothing will be saved";
+
+std::string Quote(const fs::path& path) { return "\"" + path.string() + "\""; }
+
+fs::path WithSuffix(const fs::path& path, std::string_view suffix) {
+  fs::path result = path;
+  result += std::string(suffix);
+  return result;
+}
+
+bool Exists(const fs::path& path) {
+  std::error_code ec;
+  return fs::symlink_status(path, ec).type() != fs::file_type::not_found;
+}
+
+// SQLite repairs or deletes the -wal sibling of whatever it opens, so a file that plainly is
+// not a database must be turned away before SQLite sees it.
+bool LooksLikeDatabase(const fs::path& file) {
+  std::error_code ec;
+  fs::file_status status = fs::status(file, ec);
+  // A link to nowhere is something in the way, not a store yet to be made.
+  if (status.type() == fs::file_type::not_found) return !fs::is_symlink(file, ec);
+  if (status.type() != fs::file_type::regular) return false;
+  if (fs::file_size(file, ec) == 0 && !ec) return true;
+  static constexpr char kMagic[] = "SQLite format 3";  // 16 bytes with its NUL
+  char header[20] = {};
+  std::ifstream in(file, std::ios::binary);
+  if (!in.read(header, sizeof header) || std::memcmp(header, kMagic, sizeof kMagic) != 0) {
+    return false;
+  }
+  // The write and read format versions: anything but rollback (1) or WAL (2) opens read-only
+  // or not at all, and a store that cannot be written is no store.
+  auto known = [](char version) { return version == 1 || version == 2; };
+  return known(header[18]) && known(header[19]);
+}
+
+// Renames `from` to `to` unless `to` exists; false with errno set otherwise.
+bool RenameNoReplace(const fs::path& from, const fs::path& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // The file system cannot refuse for us; we hold the folder, so checking first is enough.
+  if (Exists(to)) {
+    errno = EEXIST;
+    return false;
+  }
+  return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+constexpr std::string_view kSiblings[] = {"-wal", "-shm", "-journal"};
+
+// Moves `file` and its journal siblings to the first free FILE.broken-N. Returns the new path,
+// or an empty one with `why` filled when that failed.
+fs::path MoveAside(const fs::path& file, std::string& why) {
+  for (int n = 1; n < 100000; ++n) {
+    fs::path target = WithSuffix(file, ".broken-" + std::to_string(n));
+    bool taken = Exists(target);
+    for (std::string_view sibling : kSiblings) taken = taken || Exists(WithSuffix(target, sibling));
+    if (taken) continue;
+    if (!RenameNoReplace(file, target)) {
+      if (errno == EEXIST) continue;
+      why = std::strerror(errno);
+      return {};
+    }
+    for (std::string_view sibling : kSiblings) {
+      fs::path from = WithSuffix(file, sibling);
+      if (Exists(from) && !RenameNoReplace(from, WithSuffix(target, sibling))) {
+        why = "moved it to " + Quote(target) + " but not " + Quote(from) + ": " +
+              std::strerror(errno);
+        return {};
+      }
+    }
+    return target;
+  }
+  why = "no free name beside it";
+  return {};
+}
+
+// Steps `statement` to completion; false on an error, with `why` filled from `db`.
+bool Run(sqlite3* db, sqlite3_stmt* statement, std::string& why) {
+  int rc;
+  while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+  }
+  if (rc != SQLITE_DONE) why = sqlite3_errmsg(db);
+  sqlite3_reset(statement);
+  return rc == SQLITE_DONE;
+}
+
+// Runs `sql` and hands each row to `row`, which may return false to call the result unusable.
+bool Query(sqlite3* db, const char* sql, std::string& why,
+           const std::function<bool(sqlite3_stmt*)>& row) {
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) {
+    why = sqlite3_errmsg(db);
+    sqlite3_finalize(statement);
+    return false;
+  }
+  int rc = SQLITE_OK;
+  bool usable = true;
+  while (usable && (rc = sqlite3_step(statement)) == SQLITE_ROW) usable = row(statement);
+  if (usable && rc != SQLITE_DONE) why = sqlite3_errmsg(db);
+  if (!usable && why.empty()) why = std::string("unexpected result of ") + sql;
+  sqlite3_finalize(statement);
+  return usable && rc == SQLITE_DONE;
+}
+
+std::string_view ColumnText(sqlite3_stmt* statement, int column) {
+  const char* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+  return text ? std::string_view(text, sqlite3_column_bytes(statement, column))
+              : std::string_view();
+}
+
+}  // namespace
+
+// --- SqlitePrefs -------------------------------------------------------------------------------
+
+std::unique_ptr<SqlitePrefs> SqlitePrefs::Open(const fs::path& dataDir, Log& log) {
+  std::unique_ptr<SqlitePrefs> prefs(new SqlitePrefs(dataDir / "prefs.sqlite3", log));
+  std::error_code ec;
+  fs::create_directories(dataDir, ec);
+  if (ec) {
+    log.Error("SqlitePrefs::Open(): could not create the data folder " + Quote(dataDir) + " (" +
+              ec.message() + "); " + kInMemoryOnly);
+    return prefs;
+  }
+  prefs->LockFolder(dataDir);
+
+  const fs::path& file = prefs->file_;
+  // A file that was missing or empty holds nothing worth keeping aside if it cannot be set up.
+  std::error_code sizeError;
+  const bool hadContent = Exists(file) && !(fs::is_regular_file(file, sizeError) &&
+                                            fs::file_size(file, sizeError) == 0 && !sizeError);
+  std::string why;
+  if (prefs->Attach(why)) return prefs;
+  if (hadContent && prefs->ioTrouble_) {
+    // A full disk or a read-only folder says nothing about the file: leave it where it is.
+    log.Error("SqlitePrefs::Open(): could not open " + Quote(file) + " (" + why +
+              "); left it as it is; " + kInMemoryOnly);
+    return prefs;
+  }
+  if (hadContent) {
+    std::string moveWhy;
+    fs::path aside = MoveAside(file, moveWhy);
+    if (aside.empty()) {
+      log.Error("SqlitePrefs::Open(): " + Quote(file) +
+                " is not a preference store and could not be moved aside (" + moveWhy + "); " +
+                kInMemoryOnly);
+      return prefs;
+    }
+    log.Error("SqlitePrefs::Open(): " + Quote(file) + " is not a preference store; moved it to " +
+              Quote(aside) + " and started on an empty store");
+    why.clear();
+    if (prefs->Attach(why)) return prefs;
+  }
+  log.Error("SqlitePrefs::Open(): could not create a new store at " + Quote(file) + " (" + why +
+            "); " + kInMemoryOnly);
+  return prefs;
+}
+
+void SqlitePrefs::LockFolder(const fs::path& dataDir) {
+  fs::path lockFile = dataDir / "prefs.lock";
+  int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    lockFd_ = fd;
+    return;
+  }
+  int error = errno;
+  if (fd >= 0) ::close(fd);
+  if (error == EWOULDBLOCK) {
+    throw PrefsLocked("another Entrena is already using the data folder " + Quote(dataDir));
+  }
+  // SQLite's own locks still keep the file whole; only the guard against a second app is lost.
+  log_.Error("SqlitePrefs::Open(): could not lock " + Quote(lockFile) + " (" +
+             std::strerror(error) + "); going on without guarding the folder");
+}
+
+bool SqlitePrefs::Attach(std::string& why) {
+  if (!LooksLikeDatabase(file_)) {
+    why = "not an SQLite database";
+    return false;
+  }
+  ioTrouble_ = false;
+  if (sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+      SQLITE_OK) {
+    why = db_ ? sqlite3_errmsg(db_) : "out of memory";
+    ioTrouble_ = true;
+    Detach();
+    return false;
+  }
+  // Until the file has proved to be a store, closing it must leave its -wal as it found it.
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+
+  // The whole check, indexes included: a store holds a few dozen rows, so it costs nothing.
+  bool ok = Query(db_, "PRAGMA integrity_check", why,
+                  [](sqlite3_stmt* row) { return ColumnText(row, 0) == "ok"; });
+
+  int objects = 0;
+  ok = ok && Query(db_, "SELECT type, name FROM sqlite_schema", why, [&](sqlite3_stmt* row) {
+         ++objects;
+         return ColumnText(row, 0) == "table" && ColumnText(row, 1) == "prefs";
+       });
+  if (ok && objects == 1) {
+    struct Column {
+      std::string_view name, type;
+      int notNull, primaryKey;
+    };
+    static constexpr Column kColumns[] = {{"key", "TEXT", 1, 1}, {"value", "", 1, 0}};
+    int column = 0;
+    ok = Query(db_, "PRAGMA table_xinfo(prefs)", why,
+               [&](sqlite3_stmt* row) {
+                 if (column >= 2) return false;
+                 const Column& want = kColumns[column++];
+                 return ColumnText(row, 1) == want.name && ColumnText(row, 2) == want.type &&
+                        sqlite3_column_int(row, 3) == want.notNull &&
+                        sqlite3_column_type(row, 4) == SQLITE_NULL &&
+                        sqlite3_column_int(row, 5) == want.primaryKey &&
+                        sqlite3_column_int(row, 6) == 0;
+               }) &&
+         column == 2;
+    if (!ok && why.empty()) why = "unexpected columns";
+  }
+
+  Map loaded;
+  ok = ok &&
+       (objects == 0 || Query(db_, "SELECT key, value FROM prefs", why, [&](sqlite3_stmt* row) {
+          if (sqlite3_column_type(row, 0) != SQLITE_TEXT) return false;
+          std::string key(ColumnText(row, 0));
+          switch (sqlite3_column_type(row, 1)) {
+            case SQLITE_INTEGER: {
+              sqlite3_int64 number = sqlite3_column_int64(row, 1);
+              if (number < INT_MIN || number > INT_MAX) return false;
+              loaded.emplace(std::move(key), static_cast<int>(number));
+              return true;
+            }
+            case SQLITE_TEXT:
+              loaded.emplace(std::move(key), std::string(ColumnText(row, 1)));
+              return true;
+            default:
+              return false;
+          }
+        }));
+
+  std::string journal;
+  ok = ok && Query(db_, "PRAGMA journal_mode=WAL", why, [&](sqlite3_stmt* row) {
+         journal = ColumnText(row, 0);
+         return true;
+       });
+  ok = ok && Query(db_, "PRAGMA synchronous=FULL", why, [](sqlite3_stmt*) { return true; });
+  ok = ok && (objects == 1 || Query(db_,
+                                    "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT "
+                                    "NULL, value NOT NULL) WITHOUT ROWID",
+                                    why, [](sqlite3_stmt*) { return true; }));
+
+  auto prepare = [&](const char* sql, sqlite3_stmt** statement) {
+    if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr) ==
+        SQLITE_OK) {
+      return true;
+    }
+    why = sqlite3_errmsg(db_);
+    return false;
+  };
+  ok = ok && prepare("BEGIN IMMEDIATE", &begin_) &&
+       prepare(
+           "INSERT INTO prefs(key, value) VALUES(?1, ?2) "
+           "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
+           &upsert_) &&
+       prepare("COMMIT", &commit_) && prepare("ROLLBACK", &rollback_);
+  if (!ok) {
+    // Only a file that proved unreadable as a store is moved aside, not one the disk failed.
+    switch (sqlite3_errcode(db_)) {
+      case SQLITE_IOERR:
+      case SQLITE_FULL:
+      case SQLITE_CANTOPEN:
+      case SQLITE_READONLY:
+      case SQLITE_BUSY:
+      case SQLITE_LOCKED:
+      case SQLITE_NOMEM:
+      case SQLITE_PERM:
+        ioTrouble_ = true;
+        break;
+      default:
+        break;
+    }
+    Detach();
+    return false;
+  }
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+  if (journal != "wal") {
+    log_.Error("SqlitePrefs::Open(): could not switch " + Quote(file_) +
+               " to a WAL journal; going on with its \"" + journal + "\" journal");
+  }
+  values_ = std::move(loaded);
+  Reindex();
+  dirty_.clear();
+  return true;
+}
+
+void SqlitePrefs::Detach() {
+  for (sqlite3_stmt** statement : {&begin_, &upsert_, &commit_, &rollback_}) {
+    sqlite3_finalize(*statement);
+    *statement = nullptr;
+  }
+  sqlite3_close_v2(db_);
+  db_ = nullptr;
+}
+
+bool SqlitePrefs::Commit() {
+  if (dirty_.empty()) return true;
+  if (!db_) return false;  // the in-memory fallback: Open has already said nothing is saved
+
+  std::string why;
+  bool ok = Run(db_, begin_, why);
+  for (auto key = dirty_.begin(); ok && key != dirty_.end(); ++key) {
+    const PrefValue& value = values_.find(*key)->second;
+    const int* number = std::get_if<int>(&value);
+    const std::string* text = std::get_if<std::string>(&value);
+    int rc = sqlite3_bind_text64(upsert_, 1, key->data(), key->size(), SQLITE_STATIC, SQLITE_UTF8);
+    if (rc == SQLITE_OK) {
+      rc = number ? sqlite3_bind_int(upsert_, 2, *number)
+                  : sqlite3_bind_text64(upsert_, 2, text->data(), text->size(), SQLITE_STATIC,
+                                        SQLITE_UTF8);
+    }
+    if (rc != SQLITE_OK) {
+      why = sqlite3_errstr(rc);
+      ok = false;
+    } else {
+      ok = Run(db_, upsert_, why);
+    }
+    sqlite3_clear_bindings(upsert_);
+  }
+  ok = ok && Run(db_, commit_, why);
+  if (ok) {
+    dirty_.clear();
+    failing_ = false;
+    return true;
+  }
+  // Some errors end the transaction on their own; roll back only one that is still open.
+  if (!sqlite3_get_autocommit(db_)) {
+    std::string ignored;
+    Run(db_, rollback_, ignored);
+  }
+  if (!failing_) {
+    log_.Error("SqlitePrefs::Commit(): could not write to " + Quote(file_) + " (" + why +
+               "); keeping the changes in memory and trying again at the next commit");
+    failing_ = true;
+  }
+  return false;
+}
+
+SqlitePrefs::~SqlitePrefs() {
+  Commit();
+  Detach();
+  if (lockFd_ >= 0) ::close(lockFd_);
+}
+
+}  // namespace engine

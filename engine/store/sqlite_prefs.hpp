@@ -1,0 +1,59 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+
+#include "engine/core/log.hpp"
+#include "engine/core/prefs.hpp"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace engine {
+
+// Thrown when another process already uses the data folder.
+class PrefsLocked : public std::runtime_error {
+ public:
+  using runtime_error::runtime_error;
+};
+
+// The durable store: an SQLite database DIR/prefs.sqlite3, guarded by a lock on DIR/prefs.lock
+// so that one process at a time owns the folder.
+class SqlitePrefs final : public Prefs {
+ public:
+  // Opens or creates DIR/prefs.sqlite3 (creating DIR if needed). Throws PrefsLocked when another
+  // process holds the folder. A file that is not a usable store is moved aside, never deleted or
+  // overwritten; an "error: " line in `log` says where it went, and the store starts empty.
+  static std::unique_ptr<SqlitePrefs> Open(const std::filesystem::path& dataDir, Log& log);
+
+  // Writes every dirty key in one transaction; on failure logs once until the next success.
+  bool Commit() override;
+  // Commits what is dirty, then closes the database and releases the folder.
+  ~SqlitePrefs() override;
+
+  SqlitePrefs(const SqlitePrefs&) = delete;
+  SqlitePrefs& operator=(const SqlitePrefs&) = delete;
+
+ private:
+  SqlitePrefs(std::filesystem::path file, Log& log) : file_(std::move(file)), log_(log) {}
+
+  void LockFolder(const std::filesystem::path& dataDir);
+  // Opens and checks the file; false with `why` (and ioTrouble_ when the disk, not the file,
+  // was at fault) otherwise.
+  bool Attach(std::string& why);
+  void Detach();
+
+  std::filesystem::path file_;
+  Log& log_;
+  int lockFd_ = -1;
+  bool ioTrouble_ = false;  // the last Attach failed on the disk, not on the file
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* begin_ = nullptr;
+  sqlite3_stmt* upsert_ = nullptr;
+  sqlite3_stmt* commit_ = nullptr;
+  sqlite3_stmt* rollback_ = nullptr;
+  bool failing_ = false;  // the last commit failed and said so; stay quiet until one succeeds
+};
+
+}  // namespace engine

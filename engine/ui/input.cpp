@@ -1,0 +1,51 @@
+#include "engine/ui/input.hpp"
+
+#include <algorithm>
+
+#include "engine/core/runtime.hpp"
+
+namespace engine {
+
+void Touches::Set(int finger, TouchPhase phase, float x, float y) {
+  for (auto& t : touches) {
+    if (t.fingerId == finger) {
+      t.phase = phase;
+      t.x = x;
+      t.y = y;
+      return;
+    }
+  }
+  touches.push_back({finger, phase, x, y});
+}
+
+void Touches::Advance() {
+  std::erase_if(touches, [](const Touch& t) {
+    return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
+  });
+  for (auto& t : touches) t.phase = TouchPhase::Stationary;
+}
+
+Camera* Camera::Current(Runtime& runtime) {
+  Camera* first = nullptr;
+  Camera* tagged = nullptr;
+  runtime.ForEachObject([&](Object& o) {
+    if (!o.ActiveInHierarchy()) return true;
+    auto* camera = o.GetComponent<Camera>();
+    if (camera && camera->Enabled()) {
+      if (!first) first = camera;
+      if (o.Tag() == "MainCamera") tagged = camera;
+    }
+    return tagged == nullptr;
+  });
+  return tagged ? tagged : first;
+}
+
+Vec3 Camera::ViewportToScreenPoint(Vec3 viewport) const {
+  const Screen& screen = GetRuntime().Shared<Screen>();
+  return {viewport.x * static_cast<float>(screen.width),
+          viewport.y * static_cast<float>(screen.height), viewport.z};
+}
+
+void Camera::Reflect(TypeInfo<Camera>& t) { t.Field("fieldOfView", &Camera::fieldOfView); }
+
+}  // namespace engine

@@ -1,0 +1,68 @@
+#include "engine/ui/ui.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/runtime.hpp"
+
+namespace engine {
+
+void EventList::Invoke(Runtime& runtime, const std::string& text) const {
+  // Copies, so that a handler that changes the list does not disturb this walk.
+  const auto bindings = this->bindings;
+  for (const auto& b : bindings) {
+    Component* target = b.target.TryGet();
+    if (!target || !b.method) {
+      runtime.GetLog().Error("EventList::Invoke(): a handler's target was destroyed; skipped it");
+      continue;
+    }
+    MethodArg arg = b.arg;
+    if (!b.hasArg && std::holds_alternative<std::monostate>(arg)) arg = text;
+    runtime.Dispatch(target, b.method->name, [&] { b.method->call(*target, arg); });
+  }
+  const auto listeners = listeners_;
+  for (const auto& l : listeners) runtime.Dispatch(l.owner, "listener", l.call);
+}
+
+void Text::Reflect(TypeInfo<Text>& t) { t.Field("text", &Text::text); }
+
+void Image::SetFillAmount(float amount) {
+  fillAmount = std::isnan(amount) ? 0.0f : std::clamp(amount, 0.0f, 1.0f);
+}
+
+void Image::Reflect(TypeInfo<Image>& t) {
+  t.Field("sprite", &Image::sprite)
+      .Field("overrideSprite", &Image::overrideSprite)
+      .Field("fillAmount", &Image::fillAmount);
+}
+
+void Button::Reflect(TypeInfo<Button>& t) {
+  t.Field("onClick", &Button::onClick).Method("Click", &Button::Click);
+}
+
+void InputField::Type(const std::string& typed) {
+  text = typed;
+  onEndEdit.Invoke(GetRuntime(), text);
+}
+
+void InputField::Reflect(TypeInfo<InputField>& t) {
+  t.Field("text", &InputField::text).Field("onEndEdit", &InputField::onEndEdit);
+}
+
+void UiRect::Reflect(TypeInfo<UiRect>& t) {
+  t.Field("x", &UiRect::x)
+      .Field("y", &UiRect::y)
+      .Field("width", &UiRect::width)
+      .Field("height", &UiRect::height);
+}
+
+Canvas* Canvas::Containing(const Object& object) {
+  for (const Object* o = &object; o; o = o->Parent()) {
+    if (auto* c = o->GetComponent<Canvas>()) return c;
+  }
+  return nullptr;
+}
+
+void Canvas::Reflect(TypeInfo<Canvas>& t) { t.Field("scaleFactor", &Canvas::scaleFactor); }
+
+}  // namespace engine

@@ -1,0 +1,183 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/core/object.hpp"
+#include "engine/core/registry.hpp"
+#include "engine/core/routine.hpp"
+
+namespace engine {
+
+class Log;
+class Runtime;
+
+// ---- the web view --------------------------------------------------------------------------
+
+// What a web view reports, each with one text.
+enum class WebEvent { FromPage, Error, HttpError, Loaded, Started, Hooked };
+
+struct WebMessage {
+  WebEvent event = WebEvent::FromPage;
+  std::string text;
+};
+
+// The handlers a web view calls on the frame thread, each in its own dispatch on behalf of
+// `owner` (named in error lines); a handler left empty is not called.
+struct WebViewCallbacks {
+  Component* owner = nullptr;
+  std::function<void(const std::string&)> fromPage, error, httpError, loaded, started, hooked;
+};
+
+struct WebViewOptions {
+  bool transparent = false;
+  bool zoom = true;
+  std::string userAgent;  // "" keeps the view's own
+  int darkMode = 0;       // 0: follow the system
+  bool separated = false;
+  // For the phones' other web engine.
+  bool modernWebView = true;
+  int contentMode = 0;
+  bool linkPreviews = true;
+};
+
+// The view behind a WebView component: the headless one below, or a front end's real frame.
+class WebViewBackend {
+ public:
+  virtual ~WebViewBackend() = default;
+  virtual void Init(const WebViewOptions& options) = 0;
+  virtual void SetMargins(int left, int top, int right, int bottom, bool relative) = 0;
+  virtual void SetTextZoom(int percent) = 0;
+  virtual void SetVisibility(bool visible) = 0;
+  virtual void LoadURL(const std::string& url) = 0;
+  virtual void EvaluateJS(const std::string& script) = 0;
+  // The messages due by frame `frame`, oldest first; each is handed out once.
+  virtual std::vector<WebMessage> Take(int frame) = 0;
+};
+
+// How a front end puts its own views behind WebView components; empty: headless views.
+struct WebViewHost {
+  std::function<std::unique_ptr<WebViewBackend>(Runtime&)> make;
+};
+
+// The user agent a headless view reports when the options leave it empty.
+inline constexpr std::string_view kHeadlessUserAgent =
+    "Mozilla/5.0 (X11; Linux x86_64) Entrena/0.1 (headless)";
+
+// A view that runs no pages and never goes to the network. A load at frame F reports started
+// and loaded on frame F+1 for web addresses (http, https) and for file:// pages that exist,
+// an error for file:// pages that are missing and for any other address. A script of the
+// form `entrena.call(A + B ...)`, where each term is a quoted text or `navigator.userAgent`,
+// sends the joined text back as a from-page message on the next frame; other scripts do
+// nothing.
+class HeadlessWebView : public WebViewBackend {
+ public:
+  explicit HeadlessWebView(Runtime& runtime) : runtime_(runtime) {}
+  void Init(const WebViewOptions& options) override;
+  void SetMargins(int, int, int, int, bool) override {}
+  void SetTextZoom(int) override {}
+  void SetVisibility(bool) override {}
+  void LoadURL(const std::string& url) override;
+  void EvaluateJS(const std::string& script) override;
+  std::vector<WebMessage> Take(int frame) override;
+
+ private:
+  struct Due {
+    int frame;
+    WebMessage message;
+  };
+  void Queue(WebEvent event, std::string text);
+  Runtime& runtime_;
+  std::string userAgent_{kHeadlessUserAgent};
+  std::vector<Due> queue_;
+};
+
+// A web view laid over the screen; it disappears with its object and then calls nothing more.
+class WebView : public Component {
+ public:
+  std::string url;  // the last address loaded
+  bool visible = false;
+  int marginLeft = 0, marginTop = 0, marginRight = 0, marginBottom = 0;
+  bool marginsRelative = false;
+  int textZoom = 100;  // percent
+
+  // Sets the handlers and the options; a later call replaces both.
+  void Init(WebViewCallbacks callbacks, const WebViewOptions& options = {});
+  // The view covers the screen minus these margins (pixels, or fractions when relative).
+  void SetMargins(int left, int top, int right, int bottom, bool relative = false);
+  void SetTextZoom(int percent);
+  void SetVisibility(bool show);
+  // Navigates to `address`; started, loaded or an error follow on later frames.
+  void LoadURL(const std::string& address);
+  // Runs `script` in the current page; what the page sends back arrives as a from-page message.
+  void EvaluateJS(const std::string& script);
+  static void Reflect(TypeInfo<WebView>& t);
+
+ protected:
+  void OnFrame() override;
+  void OnDestroy() override;
+
+ private:
+  WebViewBackend& Backend();
+  std::unique_ptr<WebViewBackend> backend_;
+  WebViewCallbacks callbacks_;
+  Ref<Component> owner_;
+};
+
+// ---- files ---------------------------------------------------------------------------------
+
+// `folder` and `name` joined by one "/" (a folder may be a web address); `name` alone when
+// `folder` is empty.
+std::string JoinPath(std::string_view folder, std::string_view name);
+// The whole file at `path`; std::nullopt, with an error line, when it cannot be read.
+std::optional<std::string> ReadAllBytes(Log& log, const std::string& path);
+// Replaces the file at `path` with `bytes` (a reader never sees half a file), creating its
+// folder when missing; false, with an error line and the old file untouched, when it fails.
+bool WriteAllBytes(Log& log, const std::string& path, std::string_view bytes);
+// `text` with every %XX escape decoded.
+std::string PercentDecode(std::string_view text);
+
+// ---- fetch ---------------------------------------------------------------------------------
+
+struct FetchOptions {
+  long connectTimeoutMs = 10'000;
+  long totalTimeoutMs = 60'000;
+  std::size_t maxBytes = 32u << 20;  // a larger body fails the fetch while it is arriving
+  long maxRedirects = 5;
+};
+
+struct FetchResult {
+  bool ok = false;    // transferred whole, within the cap, HTTP status below 400
+  long status = 0;    // the HTTP status; 0 for files and when no answer came
+  std::string body;   // what arrived (for a failure, whatever had arrived)
+  std::string error;  // why it failed; "" when ok
+};
+
+// A fetch under way. Awaiting it in a routine polls the transfers once per frame until it
+// completes; code that does not await it polls with PollFetches.
+class FetchRequest : public Pending<FetchResult> {
+ public:
+  FetchRequest(Runtime& runtime, Pending<FetchResult> pending)
+      : Pending<FetchResult>(std::move(pending)), runtime_(&runtime) {}
+  void await_suspend(Routine::Handle handle) const;
+
+ private:
+  Runtime* runtime_;
+};
+
+// Starts a GET of `url` (http, https or file only; anything else fails at once) on the
+// runtime's transfers, following at most `options.maxRedirects` redirects.
+FetchRequest Fetch(Runtime& runtime, const std::string& url, const FetchOptions& options = {});
+// Moves every transfer along without waiting and completes those that finished.
+void PollFetches(Runtime& runtime);
+
+// Registers the web view.
+void RegisterWebViewComponents(Registry& registry);
+
+}  // namespace engine

@@ -1,0 +1,132 @@
+#include "engine/xr/xr.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/runtime.hpp"
+#include "engine/ui/input.hpp"
+
+namespace engine {
+
+namespace {
+
+Quat Conjugate(Quat q) { return {-q.x, -q.y, -q.z, q.w}; }
+
+// Where the ray meets `plane`, as a hit of the most specific kind in `mask`; false when it
+// misses, runs parallel, meets it behind the camera or only kinds outside `mask` would do.
+bool HitPlane(const DetectedPlane& plane, Vec3 origin, Vec3 direction, int mask,
+              ARRaycastHit& hit) {
+  const Vec3 normal = Rotate(plane.rotation, {0, 1, 0});
+  const float facing = Dot(normal, direction);
+  if (std::fabs(facing) < 1e-6f) return false;
+  const float distance = Dot(plane.center - origin, normal) / facing;
+  if (!(distance > 0) || !std::isfinite(distance)) return false;
+  const Vec3 point = origin + direction * distance;
+  const Vec3 local = Rotate(Conjugate(plane.rotation), point - plane.center);
+  const bool inside =
+      std::fabs(local.x) <= plane.halfExtent && std::fabs(local.z) <= plane.halfExtent;
+  TrackableType kind = kTrackableNone;
+  if (inside && (mask & kPlaneWithinPolygon)) {
+    kind = kPlaneWithinPolygon;
+  } else if (inside && (mask & kPlaneWithinBounds)) {
+    kind = kPlaneWithinBounds;
+  } else if (mask & kPlaneWithinInfinity) {
+    kind = kPlaneWithinInfinity;
+  } else {
+    return false;
+  }
+  hit = {{point, plane.rotation}, distance, plane.id, kind};
+  return true;
+}
+
+}  // namespace
+
+void AddPlaneUnderCamera(Runtime& runtime, float height) {
+  XrWorld& world = runtime.Shared<XrWorld>();
+  Vec3 center{0, height, 0};
+  if (Camera* camera = Camera::Current(runtime)) {
+    const Vec3 at = camera->GetObject().Position();
+    center = {at.x, height, at.z};
+  }
+  world.planes.push_back({world.nextPlaneId++, center, Quat{}, 5.0f});
+}
+
+void RemoveAllPlanes(Runtime& runtime) { runtime.Shared<XrWorld>().planes.clear(); }
+
+int XrRestarts(Runtime& runtime) {
+  const XrWorld& world = runtime.Shared<XrWorld>();
+  return std::min(world.initialisations, world.deinitialisations);
+}
+
+void DeinitializeXrLoader(Runtime& runtime) {
+  XrWorld& world = runtime.Shared<XrWorld>();
+  ++world.deinitialisations;
+  world.loaderSteps.push_back(XrLoaderStep::Deinitialise);
+  world.initialised = false;
+  world.planes.clear();
+}
+
+void InitializeXrLoader(Runtime& runtime) {
+  XrWorld& world = runtime.Shared<XrWorld>();
+  ++world.initialisations;
+  world.loaderSteps.push_back(XrLoaderStep::Initialise);
+  world.initialised = true;
+}
+
+bool XrTracking(Runtime& runtime) {
+  if (!runtime.Shared<XrWorld>().initialised) return false;
+  bool anySession = false;
+  bool anyRunning = false;
+  runtime.ForEachObject([&](Object& o) {
+    for (const auto& c : o.Components()) {
+      if (auto* session = dynamic_cast<ARSession*>(c.get())) {
+        anySession = true;
+        if (session->IsActiveAndEnabled()) anyRunning = true;
+      }
+    }
+    return !anyRunning;
+  });
+  return anyRunning || !anySession;
+}
+
+void ARPlane::Reflect(TypeInfo<ARPlane>& t) { t.Field("halfExtent", &ARPlane::halfExtent); }
+
+void ARPlane::OnCreate() { trackableId = GetRuntime().Shared<XrWorld>().nextPlaneId++; }
+
+bool ARRaycastManager::Raycast(float x, float y, std::vector<ARRaycastHit>& hits, int mask) {
+  hits.clear();
+  Runtime& runtime = GetRuntime();
+  Camera* camera = Camera::Current(runtime);
+  if (!camera || !XrTracking(runtime)) return false;
+
+  const Screen& screen = runtime.Shared<Screen>();
+  const float width = static_cast<float>(std::max(screen.width, 1));
+  const float height = static_cast<float>(std::max(screen.height, 1));
+  const float tanHalf = std::tan(camera->fieldOfView * 3.14159265358979f / 360.0f);
+  const Vec3 view{(2 * x / width - 1) * tanHalf * width / height, (2 * y / height - 1) * tanHalf,
+                  1};
+  Vec3 direction = Rotate(camera->GetObject().Rotation(), view);
+  direction = direction * (1 / Length(direction));
+  const Vec3 origin = camera->GetObject().Position();
+
+  std::vector<DetectedPlane> planes = runtime.Shared<XrWorld>().planes;
+  runtime.ForEachObject([&](Object& o) {
+    if (!o.ActiveInHierarchy()) return true;
+    for (const auto& c : o.Components()) {
+      if (auto* plane = dynamic_cast<ARPlane*>(c.get()); plane && plane->Enabled()) {
+        planes.push_back({plane->trackableId, o.Position(), o.Rotation(), plane->halfExtent});
+      }
+    }
+    return true;
+  });
+  for (const auto& plane : planes) {
+    ARRaycastHit hit;
+    if (HitPlane(plane, origin, direction, mask, hit)) hits.push_back(hit);
+  }
+  std::stable_sort(hits.begin(), hits.end(), [](const ARRaycastHit& a, const ARRaycastHit& b) {
+    return a.distance < b.distance;
+  });
+  return !hits.empty();
+}
+
+}  // namespace engine
