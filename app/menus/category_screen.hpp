@@ -57,7 +57,7 @@ class CategoryScreen : public engine::Component {
 
   // Shows the sub-panel of `id` and stores `id` under "Ejercicio"; an id of another screen
   // hides every sub-panel and stores nothing.
-  void HideCanvasAbs(std::string id) {
+  void HideCanvasAbs(const std::string& id) {
     engine::Runtime& rt = GetRuntime();
     // Logs the controller's exercise as of its last LoadData: the one shown before this call.
     rt.GetLog().Write("El nombre del la ejercicio es: " + DataCtrl::Instance(rt).ejercicio);

@@ -2,8 +2,8 @@
 
 namespace app {
 
-void Abs::LoadSceneNormal(std::string ejercicio) {
-  (void)ejercicio;
+void Abs::LoadSceneNormal(const std::string& id) {
+  (void)id;
   CategoryScreen<Abs>::LoadSceneNormal();
 }
 

@@ -18,7 +18,7 @@ class Abs : public CategoryScreen<Abs> {
 
   // Goes back to "Menu"; the menu buttons of this screen pass an exercise id, which has no
   // lasting effect.
-  void LoadSceneNormal(std::string ejercicio);
+  void LoadSceneNormal(const std::string& id);
 };
 
 // Arms.

@@ -30,7 +30,7 @@ void CtrLogin::Reflect(engine::TypeInfo<CtrLogin>& t) {
       .Method("SalvarUsuario", &CtrLogin::SalvarUsuario);
 }
 
-void NombreUsuario::GuardarNombre(std::string typed) {
+void NombreUsuario::GuardarNombre(const std::string& typed) {
   GetRuntime().GetPrefs().SetString(keys::kUsuario, typed);
   DataCtrl::Instance(GetRuntime()).LoadData();
 }

@@ -34,7 +34,7 @@ class NombreUsuario : public engine::Component {
  public:
   // Writes `typed` under "Usuario" and reloads the shared controller, whose later Save would
   // otherwise write the old name back.
-  void GuardarNombre(std::string typed);
+  void GuardarNombre(const std::string& typed);
 
   static void Reflect(engine::TypeInfo<NombreUsuario>& t);
 };

@@ -92,7 +92,7 @@ void MenuCtrl::OnFirstFrame() {
   rt.GetLog().Write("El valor de panel es: " + data.panel);
 }
 
-void MenuCtrl::HideCanvas(std::string canvasName) {
+void MenuCtrl::HideCanvas(const std::string& canvasName) {
   engine::Runtime& rt = GetRuntime();
   for (PanelOf panel : kHidden) panel(*this)->SetActive(false);
   for (const Section& section : kSections) {
@@ -111,7 +111,7 @@ void MenuCtrl::HideCanvas(std::string canvasName) {
   rt.GetLog().Write("El nombre del canvase" + data.panel);
 }
 
-void MenuCtrl::LoadSceneRutinas(std::string rutina) {
+void MenuCtrl::LoadSceneRutinas(const std::string& rutina) {
   engine::Runtime& rt = GetRuntime();
   rt.GetPrefs().SetInt(keys::kEscenaCargada, 1);
   rt.GetPrefs().SetString(keys::kEjercicio, rutina);

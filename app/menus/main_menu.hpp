@@ -36,10 +36,10 @@ class MenuCtrl : public engine::Component {
 
   // Hides the sections, shows `canvasName` and stores it under "Panel"; an unknown name shows
   // nothing and leaves "Panel" as it was.
-  void HideCanvas(std::string canvasName);
+  void HideCanvas(const std::string& canvasName);
   // Stores `rutina` under "Ejercicio" and opens its routine scene; an id the menu does not
   // route stays on the menu.
-  void LoadSceneRutinas(std::string rutina);
+  void LoadSceneRutinas(const std::string& rutina);
   // Opens `nomnreEscena`.
   void LoadSceneNormal(std::string nomnreEscena);
 

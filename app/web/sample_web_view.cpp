@@ -67,7 +67,7 @@ engine::Routine SampleWebView::Abrir2() {
     throw std::runtime_error("no canvas contains \"" + encabezado->GetObject().Path() +
                              "\" to scale the header by");
   }
-  const int top = static_cast<int>(encabezado->height * canvas->scaleFactor + 0.5f);
+  const int top = static_cast<int>(std::lround(encabezado->height * canvas->scaleFactor));
   webView->SetMargins(0, top, 0, 1, false);
   webView->SetTextZoom(100);
   webView->SetVisibility(true);

@@ -12,7 +12,7 @@ void NameEjer::OnFirstFrame() {
   DefinirTitulo(name);
 }
 
-void NameEjer::DefinirTitulo(std::string rutina) {
+void NameEjer::DefinirTitulo(const std::string& rutina) {
   GetRuntime().GetLog().Write(rutina);
   if (auto title = cat::TitleFor(rutina)) user_name2->text = std::string(*title);
 }

@@ -15,7 +15,7 @@ class NameEjer : public engine::Component {
   std::string name;
 
   // Logs `rutina` and shows its title; an id without a title leaves the label as it is.
-  void DefinirTitulo(std::string rutina);
+  void DefinirTitulo(const std::string& rutina);
   static void Reflect(engine::TypeInfo<NameEjer>& t);
 
  protected:

@@ -18,7 +18,7 @@ void RouteToExerciseScene(engine::Runtime& rt, std::string& rutina,
   if (auto scene = route(rutina)) rt.LoadScene(std::string(*scene));
 }
 
-void CtrlSelctTiempo::tiempoDelCronometro(std::string sceneName) {
+void CtrlSelctTiempo::tiempoDelCronometro(const std::string& sceneName) {
   GetRuntime().GetPrefs().SetString(cat::keys::kTiempoDeEjecucion, sceneName);
   GetRuntime().LoadScene(std::string(cat::scenes::kCronometro));
 }

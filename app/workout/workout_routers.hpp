@@ -27,7 +27,7 @@ class CtrlSelctTiempo : public engine::Component {
 
   // Stores `sceneName` (the duration in minutes, as text) under "TiempoDeEjecucion" unchanged
   // and opens "Cronometro".
-  void tiempoDelCronometro(std::string sceneName);
+  void tiempoDelCronometro(const std::string& sceneName);
   // Opens the routine scene of the exercise stored under "Ejercicio"; an unknown id stays.
   void LoadScene();
   static void Reflect(engine::TypeInfo<CtrlSelctTiempo>& t);

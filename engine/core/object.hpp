@@ -33,8 +33,9 @@ class RefBase {
  public:
   RefBase() = default;
   RefBase(const RefBase& other) = default;
-  // Takes the other's target but keeps this handle's own name for messages.
-  RefBase& operator=(const RefBase& other) {
+  // Takes the other's target but keeps this handle's own name for messages (assigning a handle
+  // to itself copies its own members: harmless).
+  RefBase& operator=(const RefBase& other) {  // NOLINT(bugprone-unhandled-self-assignment)
     object_ = other.object_;
     component_ = other.component_;
     return *this;

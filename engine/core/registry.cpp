@@ -4,23 +4,23 @@
 
 namespace engine {
 
-const FieldInfo* RecordInfo::Find(std::string_view name) const {
+const FieldInfo* RecordInfo::Find(std::string_view wanted) const {
   for (const auto& f : fields) {
-    if (f.name == name) return &f;
+    if (f.name == wanted) return &f;
   }
   return nullptr;
 }
 
-const FieldInfo* ComponentType::FindField(std::string_view name) const {
+const FieldInfo* ComponentType::FindField(std::string_view wanted) const {
   for (const auto& f : fields) {
-    if (f.name == name) return &f;
+    if (f.name == wanted) return &f;
   }
   return nullptr;
 }
 
-const MethodInfo* ComponentType::FindMethod(std::string_view name) const {
+const MethodInfo* ComponentType::FindMethod(std::string_view wanted) const {
   for (const auto& m : methods) {
-    if (m.name == name) return &m;
+    if (m.name == wanted) return &m;
   }
   return nullptr;
 }

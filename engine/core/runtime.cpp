@@ -22,7 +22,10 @@ void InsertBySerial(std::vector<Component*>& list, Component* c, T serialOf) {
 Runtime::Runtime(const Registry& registry, std::unique_ptr<Prefs> prefs)
     : registry_(registry), prefs_(std::move(prefs)) {}
 
-Runtime::~Runtime() {
+// Hooks run under Dispatch, which catches what they throw, and the store reports its own
+// failures; only running out of memory while shutting down could escape, and that ends the
+// program either way.
+Runtime::~Runtime() {  // NOLINT(bugprone-exception-escape)
   // Shutting down is not a scene change: nobody is told about unloads.
   pendingLoads_.clear();
   sceneUnloaded.handlers_.clear();
@@ -39,7 +42,7 @@ void Runtime::ReportFailure(const Component* component, std::string_view what,
                             std::exception_ptr error) {
   std::string message;
   try {
-    std::rethrow_exception(error);
+    std::rethrow_exception(std::move(error));
   } catch (const std::exception& e) {
     message = e.what();
   } catch (...) {

@@ -58,7 +58,7 @@ class Runtime {
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
   // Destroys every object (OnDisable, OnDestroy) and commits the store.
-  ~Runtime();
+  ~Runtime();  // NOLINT(bugprone-exception-escape): see the definition
 
   Log& GetLog() { return log_; }
   Prefs& GetPrefs() { return *prefs_; }

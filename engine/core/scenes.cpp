@@ -20,16 +20,17 @@ class CodePlan : public ScenePlan {
 }  // namespace
 
 CodeScenes& CodeScenes::Scene(std::string name, Builder builder) {
-  scenes_[std::move(name)] = std::make_shared<CodePlan>([builder](Runtime& rt) {
-    builder(rt);
-    return std::vector<Object*>{};
-  });
+  scenes_[std::move(name)] =
+      std::make_shared<CodePlan>([builder = std::move(builder)](Runtime& rt) {
+        builder(rt);
+        return std::vector<Object*>{};
+      });
   return *this;
 }
 
 CodeScenes& CodeScenes::Template(std::string name, std::function<Object&(Runtime&)> builder) {
   templates_[std::move(name)] = std::make_shared<CodePlan>(
-      [builder](Runtime& rt) { return std::vector<Object*>{&builder(rt)}; });
+      [builder = std::move(builder)](Runtime& rt) { return std::vector<Object*>{&builder(rt)}; });
   return *this;
 }
 

@@ -9,8 +9,8 @@ namespace engine {
 
 void EventList::Invoke(Runtime& runtime, const std::string& text) const {
   // Copies, so that a handler that changes the list does not disturb this walk.
-  const auto bindings = this->bindings;
-  for (const auto& b : bindings) {
+  const auto handlers = bindings;
+  for (const auto& b : handlers) {
     Component* target = b.target.TryGet();
     if (!target || !b.method) {
       runtime.GetLog().Error("EventList::Invoke(): a handler's target was destroyed; skipped it");

@@ -136,7 +136,7 @@ fs::path DefaultContentFolder() {
   std::error_code ec;
   const fs::path self = fs::read_symlink("/proc/self/exe", ec);
   if (!ec) {
-    const fs::path installed = self.parent_path().parent_path() / "share" / "entrena" / "content";
+    fs::path installed = self.parent_path().parent_path() / "share" / "entrena" / "content";
     if (fs::is_regular_file(installed / "app.json", ec)) return installed;
   }
   return fs::path(ENTRENA_SOURCE_CONTENT);

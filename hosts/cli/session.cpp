@@ -280,7 +280,7 @@ Outcome Session::DoType(const Words& w) {
   auto* field = object->GetComponent<engine::InputField>();
   if (!field) return Fail(Got(expected, "an object without an InputField"));
   if (!field->Enabled()) return Fail(Got(expected, "a disabled InputField"));
-  const std::string text = w[2];
+  const std::string& text = w[2];
   runtime_->Input("type", [field, &text] { field->Type(text); });
   return Ok();
 }

@@ -240,8 +240,8 @@ TEST_P(PrefsSemantics, EveryStoreReadsBackWhatWasWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Prefs, PrefsSemantics, testing::ValuesIn(kSemanticsCases),
-                         [](const testing::TestParamInfo<SemanticsCase>& info) {
-                           return std::string(info.param.name);
+                         [](const testing::TestParamInfo<SemanticsCase>& c) {
+                           return std::string(c.param.name);
                          });
 
 // --- SqlitePrefs ---------------------------------------------------------------------------------
@@ -403,8 +403,8 @@ TEST_P(SqlitePrefsNotAStore, IsMovedAsideUnchangedAndTheStoreStartsEmpty) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SqlitePrefs, SqlitePrefsNotAStore, testing::ValuesIn(kNotAStoreCases),
-                         [](const testing::TestParamInfo<NotAStoreCase>& info) {
-                           return std::string(info.param.name);
+                         [](const testing::TestParamInfo<NotAStoreCase>& c) {
+                           return std::string(c.param.name);
                          });
 
 TEST_F(SqlitePrefsTest, MovingAsideNeverOverwritesAnEarlierMove) {

@@ -56,17 +56,17 @@ class FieldPaths : public testing::Test {
   FieldPaths() {
     registry.Add<Probe>("Probe");
     auto scenes = std::make_shared<engine::CodeScenes>();
-    scenes->Scene("S", [](engine::Runtime& rt) {
-      auto& label = rt.CreateObject("Label");
+    scenes->Scene("S", [](engine::Runtime& r) {
+      auto& label = r.CreateObject("Label");
       auto& text = label.AddComponent<engine::Text>();
       text.text = "hola";
-      auto& probe = rt.CreateObject("Panel");
+      auto& probe = r.CreateObject("Panel");
       auto& p = probe.AddComponent<Probe>();
       p.label = &text;
       p.panel = &label;
       p.data = {1, "Ana"};
       p.frames = {PictureNamed("a.png"), PictureNamed("b.png")};
-      rt.Shared<ProbeShared>().instance = &p;
+      r.Shared<ProbeShared>().instance = &p;
     });
     rt.SetSceneSource(scenes);
     rt.LoadScene("S");

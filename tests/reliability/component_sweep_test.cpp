@@ -248,9 +248,9 @@ TEST_P(ComponentSweep, EveryComponentSurvivesItsHooksAndEveryMethodWithAnyArgume
 
 INSTANTIATE_TEST_SUITE_P(App, ComponentSweep,
                          testing::Combine(testing::ValuesIn(kStoreCases), testing::Bool()),
-                         [](const testing::TestParamInfo<std::tuple<StoreCase, bool>>& info) {
-                           return std::string(std::get<0>(info.param).name) +
-                                  (std::get<1>(info.param) ? "WithEveryOtherComponent" : "Alone");
+                         [](const testing::TestParamInfo<std::tuple<StoreCase, bool>>& c) {
+                           return std::string(std::get<0>(c.param).name) +
+                                  (std::get<1>(c.param) ? "WithEveryOtherComponent" : "Alone");
                          });
 
 // The judge itself: a worded error passes, an escaped library exception does not.

@@ -295,8 +295,8 @@ TEST_P(CorruptStore, OpensEveryTimeKeepsTheBadFileAsideAndSavesAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Store, CorruptStore, testing::ValuesIn(kDamages),
-                         [](const testing::TestParamInfo<Damage>& info) {
-                           return std::string(info.param.name);
+                         [](const testing::TestParamInfo<Damage>& c) {
+                           return std::string(c.param.name);
                          });
 
 }  // namespace

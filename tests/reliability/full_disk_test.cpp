@@ -144,8 +144,8 @@ TEST_P(FullDisk, TheAppGoesOnInMemoryLogsOneErrorAndKeepsWhatWasCommitted) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Store, FullDisk, testing::ValuesIn(kFullDiskCases),
-                         [](const testing::TestParamInfo<FullDiskCase>& info) {
-                           return std::string(info.param.name);
+                         [](const testing::TestParamInfo<FullDiskCase>& c) {
+                           return std::string(c.param.name);
                          });
 
 }  // namespace

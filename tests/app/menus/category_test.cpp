@@ -267,7 +267,7 @@ TEST_P(CategoryScreen, OnlyTheAbdominalScreenWritesTheRecordBackWhenItStarts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, CategoryScreen, testing::ValuesIn(kScreens),
-                         [](const auto& info) { return std::string(info.param.type); });
+                         [](const auto& c) { return std::string(c.param.type); });
 
 // The app's own row tables answer to the catalogue's exercises of each category, in order.
 TEST(CategoryTables, RowIdsAreTheCategorysExercisesInOrder) {

@@ -86,6 +86,6 @@ TEST_P(MachineScreen, OpeningTheScreenAgainMarksItShownAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, MachineScreen, testing::ValuesIn(kMachines),
-                         [](const auto& info) { return std::string(info.param.type); });
+                         [](const auto& c) { return std::string(c.param.type); });
 
 }  // namespace

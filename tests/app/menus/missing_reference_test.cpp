@@ -160,6 +160,6 @@ TEST_P(MissingSceneReference, EndsTheOperationWithOneErrorLineAndTheFrameLoopGoe
 }
 
 INSTANTIATE_TEST_SUITE_P(Components, MissingSceneReference, testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& c) { return std::string(c.param.name); });
 
 }  // namespace

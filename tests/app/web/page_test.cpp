@@ -273,7 +273,7 @@ struct ScriptedView : engine::WebViewBackend {
     std::vector<engine::WebViewOptions> inits;
     std::vector<std::string> scripts;
   };
-  ScriptedView(Record& record, engine::WebMessage message) : record(record), message(message) {}
+  ScriptedView(Record& into, engine::WebMessage reply) : record(into), message(std::move(reply)) {}
   void Init(const engine::WebViewOptions& options) override { record.inits.push_back(options); }
   void SetMargins(int, int, int, int, bool) override {}
   void SetTextZoom(int) override {}
