@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace engine {
 
@@ -111,21 +112,40 @@ void Runtime::ActivateTree(Object& object) {
 
 // ---- the frame -----------------------------------------------------------------------------
 
+namespace {
+
+constexpr double kStep = 0.02;  // the fixed step, in the double that the clock counts in
+
+// A double shown as float, saturating rather than leaving float's range.
+float ToFloat(double value) {
+  constexpr double kMax = std::numeric_limits<float>::max();
+  return static_cast<float>(std::min(value, kMax));
+}
+
+}  // namespace
+
+// The fixed clock is the largest whole number of steps n with n * step <= running time. A frame
+// of up to one step moves it by one; a longer one divides, then settles on the exact count in a
+// bounded number of moves, which also ends where a count is too large for one step to change it.
+void Runtime::AdvanceFixedClock() {
+  double n = fixedSteps_ + 1;
+  if ((n + 1) * kStep <= elapsed_) {
+    n = std::max(n, std::floor(elapsed_ / kStep));
+    for (int i = 0; i < 4 && (n + 1) * kStep <= elapsed_ && n + 1 != n; ++i) ++n;
+    for (int i = 0; i < 4 && n > 0 && n * kStep > elapsed_ && n - 1 != n; ++i) --n;
+  }
+  fixedSteps_ = n;
+  nextFixed_ = (n + 1) * kStep;
+  time_.fixedTime = ToFloat(n * kStep);
+}
+
 void Runtime::Tick(float dt) {
   if (!std::isfinite(dt) || dt < 0) dt = 0;
   // The sums are kept in double and shown as float, so a long session does not drift.
   elapsed_ += dt;
-  constexpr double kStep = 0.02;
-  // The loops settle on the one exact count from any start; dividing only saves a long walk
-  // after a long frame.
-  if (elapsed_ - fixedSteps_ * kStep > 64 * kStep) {
-    fixedSteps_ = std::max(fixedSteps_, std::floor(elapsed_ / kStep));
-  }
-  while ((fixedSteps_ + 1) * kStep <= elapsed_) ++fixedSteps_;
-  while (fixedSteps_ > 0 && fixedSteps_ * kStep > elapsed_) --fixedSteps_;
+  if (elapsed_ >= nextFixed_) AdvanceFixedClock();
   time_.deltaTime = dt;
-  time_.time = static_cast<float>(elapsed_);
-  time_.fixedTime = static_cast<float>(fixedSteps_ * kStep);
+  time_.time = ToFloat(elapsed_);
   ++time_.frameCount;
 
   RunFirstFrames();

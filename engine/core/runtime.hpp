@@ -181,6 +181,7 @@ class Runtime {
   void Attached(Component& c);
   void PropagateActive(Object& object, bool active);
   void ActivateTree(Object& object);
+  void AdvanceFixedClock();
   void RunFirstFrames();
   void RunFrames();
   void ResumeRoutines();
@@ -201,8 +202,9 @@ class Runtime {
   std::shared_ptr<SceneSource> source_;
   Log log_;
   Time time_;
-  double elapsed_ = 0;     // running time, summed in double
-  double fixedSteps_ = 0;  // whole fixed steps so far
+  double elapsed_ = 0;       // running time, summed in double
+  double fixedSteps_ = 0;    // whole fixed steps so far
+  double nextFixed_ = 0.02;  // the running time at which the next fixed step is due
   std::vector<std::shared_ptr<Scene>> scenes_;
   Scene* active_ = nullptr;
   Scene* building_ = nullptr;  // the scene whose objects are being created from a plan

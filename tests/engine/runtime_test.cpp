@@ -1,5 +1,12 @@
 #include "engine/core/runtime.hpp"
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -268,6 +275,76 @@ TEST(Clocks, FixedTimeStepsInFiftiethsAndNeverPassesTime) {
   }
   EXPECT_FLOAT_EQ(w.rt->GetTime().deltaTime, 0.001f);
   EXPECT_EQ(w.rt->GetTime().frameCount, 4);
+}
+
+// Runs `work` on this thread; should it still be running after `limit`, the test program ends
+// with a message, so that a loop that cannot end fails the test instead of hanging the run.
+template <class F>
+void WithinSeconds(int limit, const char* what, F&& work) {
+  std::mutex m;
+  std::condition_variable cv;
+  bool done = false;
+  std::thread watchdog([&] {
+    std::unique_lock lock(m);
+    if (!cv.wait_for(lock, std::chrono::seconds(limit), [&] { return done; })) {
+      std::fprintf(stderr, "%s did not end within %d s\n", what, limit);
+      std::abort();
+    }
+  });
+  work();
+  {
+    std::lock_guard lock(m);
+    done = true;
+  }
+  cv.notify_one();
+  watchdog.join();
+}
+
+TEST(Clocks, HugeFramesEndAndTheFixedClockStaysWithinAStepOfTime) {
+  struct Case {
+    float dt;
+    int frames;
+  };
+  // Past about 2^53 fixed steps a step no longer changes a double count.
+  const Case cases[] = {{1e15f, 3}, {1e12f, 1000}, {3e38f, 5}, {180e3f, 50}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.frames << " frames of " << c.dt << " s");
+    World w;
+    Counter* counter = nullptr;
+    w.scenes->Scene("A", [&](Runtime& rt) { counter = &w.Add(rt.CreateObject("O"), "o", true); });
+    w.Load("A");
+    float lastFixed = 0;
+    WithinSeconds(20, "the frames", [&] {
+      for (int i = 0; i < c.frames; ++i) {
+        w.rt->Tick(c.dt);
+        const auto& t = w.rt->GetTime();
+        ASSERT_LE(t.fixedTime, t.time);
+        ASSERT_GE(t.fixedTime, lastFixed);
+        // Within a step, or within float's own rounding of so large a time.
+        ASSERT_LE(static_cast<double>(t.time) - t.fixedTime,
+                  engine::Time::kFixedStep + 1e-6 * static_cast<double>(t.time));
+        lastFixed = t.fixedTime;
+      }
+    });
+    EXPECT_EQ(w.rt->GetTime().frameCount, c.frames);
+    w.rt->GetLog().Clear();
+    w.rt->Tick(0.01f);
+    EXPECT_THAT(w.Lines(), ElementsAre("o.OnFrame"));
+  }
+}
+
+TEST(Clocks, TheFixedClockCountsEveryStepAcrossShortAndLongFrames) {
+  World w;
+  // The fixed clock is the whole number of 0.02 s steps that fit in the running time.
+  const float steps[] = {0.02f, 0.005f, 0.015f, 1.0f, 0.0001f, 7.3f, 0.02f, 1000.0f, 0.019f};
+  double sum = 0;
+  for (float dt : steps) {
+    w.rt->Tick(dt);
+    sum += dt;
+    double n = 0;
+    while ((n + 1) * 0.02 <= sum) ++n;
+    EXPECT_EQ(w.rt->GetTime().fixedTime, static_cast<float>(n * 0.02)) << "after " << sum << " s";
+  }
 }
 
 TEST(Runtime, ClassWideValuesLiveInEachRuntime) {
