@@ -42,3 +42,17 @@ endforeach()
 # The layering: a file that includes a header of a folder it may not use fails this test.
 add_test(NAME layers COMMAND python3 ${CMAKE_SOURCE_DIR}/scripts/check-layers ${CMAKE_SOURCE_DIR})
 set_tests_properties(layers PROPERTIES LABELS unit)
+
+# A Reflect whose signature does not fit the registered class fails to compile: each case of
+# tests/compile/reflect_signature.cpp is compiled alone and must stop at the registry's message;
+# the matching case shows that the file compiles otherwise.
+foreach(case MATCHING INHERITED_FROM_BASE OTHER_CLASS NOT_STATIC EXTRA_PARAMETER)
+  add_test(NAME compile.reflect.${case}
+           COMMAND ${CMAKE_CXX_COMPILER} -std=c++20 -fsyntax-only -I${CMAKE_SOURCE_DIR} -D${case}
+                   ${CMAKE_SOURCE_DIR}/tests/compile/reflect_signature.cpp)
+  if(NOT case STREQUAL "MATCHING")
+    set_tests_properties(compile.reflect.${case} PROPERTIES
+      PASS_REGULAR_EXPRESSION "Reflect does not take engine::TypeInfo<T>&")
+  endif()
+  set_tests_properties(compile.reflect.${case} PROPERTIES LABELS unit)
+endforeach()

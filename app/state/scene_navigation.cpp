@@ -4,20 +4,8 @@
 
 namespace app {
 
-void SceneChanger::LoadScene(std::string sceneName) {
+void NamedSceneLoader::LoadScene(std::string sceneName) {
   GetRuntime().LoadScene(std::move(sceneName));
-}
-
-void SceneChanger::Reflect(engine::TypeInfo<SceneChanger>& t) {
-  t.Method("LoadScene", &SceneChanger::LoadScene);
-}
-
-void CambioEscena::LoadScene(std::string sceneName) {
-  GetRuntime().LoadScene(std::move(sceneName));
-}
-
-void CambioEscena::Reflect(engine::TypeInfo<CambioEscena>& t) {
-  t.Method("LoadScene", &CambioEscena::LoadScene);
 }
 
 void DontDestroy::OnFirstFrame() { GetRuntime().Keep(GetObject()); }

@@ -7,21 +7,20 @@
 
 namespace app {
 
-// Loads the scene a button names, replacing the loaded scenes.
-class SceneChanger : public engine::Component {
+// Loads the scene a button names, replacing the loaded scenes. SceneChanger and CambioEscena
+// are this one behaviour under the two names the scenes use.
+class NamedSceneLoader : public engine::Component {
  public:
   // Asks for `sceneName`; an unknown name is the runtime's to report.
   void LoadScene(std::string sceneName);
-  static void Reflect(engine::TypeInfo<SceneChanger>& t);
+  template <class T>
+  static void Reflect(engine::TypeInfo<T>& t) {
+    t.Method("LoadScene", &NamedSceneLoader::LoadScene);
+  }
 };
 
-// The same as SceneChanger, under the name other scenes use.
-class CambioEscena : public engine::Component {
- public:
-  // Asks for `sceneName`; an unknown name is the runtime's to report.
-  void LoadScene(std::string sceneName);
-  static void Reflect(engine::TypeInfo<CambioEscena>& t);
-};
+class SceneChanger : public NamedSceneLoader {};
+class CambioEscena : public NamedSceneLoader {};
 
 // Keeps its object across scene changes. Every load of its scene adds one more kept copy.
 class DontDestroy : public engine::Component {

@@ -32,6 +32,14 @@ void Registry::AddCommonFields(ComponentType& type) {
 }
 
 ComponentType& Registry::Insert(std::unique_ptr<ComponentType> type) {
+  if (byName_.count(type->name) != 0) {
+    throw RegistryError("component type \"" + type->name +
+                        "\" is registered twice: every type needs a name of its own");
+  }
+  if (const ComponentType* other = Find(type->type)) {
+    throw RegistryError("component type \"" + type->name + "\" is the class registered as \"" +
+                        other->name + "\": each name needs a class of its own");
+  }
   ComponentType& stored = *type;
   byType_[stored.type] = &stored;
   byName_[stored.name] = std::move(type);

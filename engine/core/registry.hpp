@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -58,6 +59,8 @@ struct FieldInfo {
   const TypeDesc* type = nullptr;
   bool classWide = false;
   std::function<void*(void* self, Runtime* runtime)> address;
+  // State the component keeps to itself: scripts may read it, content may not set it.
+  bool readOnly = false;
 };
 
 struct RecordInfo {
@@ -159,6 +162,17 @@ TypeDesc MakeDesc() {
   }
 }
 
+template <class A>
+constexpr ArgKind ArgKindOf() {
+  using Arg = std::remove_cvref_t<A>;
+  static_assert(
+      std::is_same_v<Arg, std::string> || std::is_same_v<Arg, int> || std::is_same_v<Arg, float>,
+      "a bindable method takes no argument or one string, int or float");
+  return std::is_same_v<Arg, std::string> ? ArgKind::String
+         : std::is_same_v<Arg, int>       ? ArgKind::Int
+                                          : ArgKind::Float;
+}
+
 template <class Method>
 struct MethodTraits;
 template <class C>
@@ -170,12 +184,42 @@ template <class C, class A>
 struct MethodTraits<void (C::*)(A)> {
   using Class = C;
   using Arg = std::remove_cvref_t<A>;
-  static constexpr ArgKind kArg = std::is_same_v<Arg, std::string> ? ArgKind::String
-                                  : std::is_same_v<Arg, int>       ? ArgKind::Int
-                                                                   : ArgKind::Float;
-  static_assert(std::is_same_v<Arg, std::string> || std::is_same_v<Arg, int> ||
-                    std::is_same_v<Arg, float>,
-                "a bindable method takes no argument or one string, int or float");
+  static constexpr ArgKind kArg = ArgKindOf<A>();
+};
+
+// A callable bound as a method: a function or function object taking the component (a
+// reference to T or to one of its bases) and at most one argument.
+template <class Signature>
+struct CallableSignature;
+template <class R, class C>
+struct CallableSignature<R (*)(C&)> {
+  using Self = C;
+  static constexpr ArgKind kArg = ArgKind::None;
+};
+template <class R, class C, class A>
+struct CallableSignature<R (*)(C&, A)> {
+  using Self = C;
+  using Arg = std::remove_cvref_t<A>;
+  static constexpr ArgKind kArg = ArgKindOf<A>();
+};
+template <class R, class L, class C>
+struct CallableSignature<R (L::*)(C&) const> : CallableSignature<R (*)(C&)> {};
+template <class R, class L, class C, class A>
+struct CallableSignature<R (L::*)(C&, A) const> : CallableSignature<R (*)(C&, A)> {};
+template <class R, class L, class C>
+struct CallableSignature<R (L::*)(C&)> : CallableSignature<R (*)(C&)> {};
+template <class R, class L, class C, class A>
+struct CallableSignature<R (L::*)(C&, A)> : CallableSignature<R (*)(C&, A)> {};
+
+template <class F>
+struct CallableTraits : CallableSignature<decltype(&F::operator())> {};
+template <class R, class... A>
+struct CallableTraits<R (*)(A...)> : CallableSignature<R (*)(A...)> {};
+
+// Whether T declares or inherits a single, non-template member named Reflect.
+template <class T>
+concept HasPlainReflect = requires {
+  &T::Reflect;
 };
 
 }  // namespace detail
@@ -237,6 +281,13 @@ class TypeInfo {
          }});
     return *this;
   }
+  // A field that is the component's own state: readable by scripts, refused in content.
+  template <class F, class C>
+  TypeInfo& ReadOnlyField(std::string name, F C::*member) {
+    Field(std::move(name), member);
+    type_.fields.back().readOnly = true;
+    return *this;
+  }
   // A class-wide value, kept in the runtime's storage struct `Shared`.
   template <class F, class Shared>
   TypeInfo& ClassField(std::string name, F Shared::*member) {
@@ -246,20 +297,37 @@ class TypeInfo {
          }});
     return *this;
   }
-  // A bindable operation.
+  // A bindable operation: a member function of T (or of a base), or any callable that takes
+  // the component first, `[](T& self) {...}` or `[](T& self, std::string arg) {...}`.
   template <class M>
   TypeInfo& Method(std::string name, M method) {
-    using Traits = detail::MethodTraits<M>;
-    static_assert(std::is_base_of_v<typename Traits::Class, T>);
-    MethodInfo info{std::move(name), Traits::kArg, {}};
-    info.call = [method](Component& c, const MethodArg& arg) {
-      T& self = static_cast<T&>(c);
-      if constexpr (Traits::kArg == ArgKind::None) {
-        (self.*method)();
-      } else {
-        (self.*method)(std::get<typename Traits::Arg>(arg));
-      }
-    };
+    MethodInfo info{std::move(name), ArgKind::None, {}};
+    if constexpr (std::is_member_function_pointer_v<M>) {
+      using Traits = detail::MethodTraits<M>;
+      static_assert(std::is_base_of_v<typename Traits::Class, T>);
+      info.arg = Traits::kArg;
+      info.call = [method](Component& c, const MethodArg& arg) {
+        T& self = static_cast<T&>(c);
+        if constexpr (Traits::kArg == ArgKind::None) {
+          (self.*method)();
+        } else {
+          (self.*method)(std::get<typename Traits::Arg>(arg));
+        }
+      };
+    } else {
+      using Traits = detail::CallableTraits<M>;
+      static_assert(std::is_base_of_v<std::remove_cv_t<typename Traits::Self>, T>,
+                    "a method callable takes the component as its first parameter");
+      info.arg = Traits::kArg;
+      info.call = [method](Component& c, const MethodArg& arg) {
+        T& self = static_cast<T&>(c);
+        if constexpr (Traits::kArg == ArgKind::None) {
+          method(self);
+        } else {
+          method(self, std::get<typename Traits::Arg>(arg));
+        }
+      };
+    }
     type_.methods.push_back(std::move(info));
     return *this;
   }
@@ -268,22 +336,39 @@ class TypeInfo {
   ComponentType& type_;
 };
 
+// A registration that would replace another: the same name, or the same class, twice.
+class RegistryError : public std::logic_error {
+ public:
+  using std::logic_error::logic_error;
+};
+
 // Every component type the content may name, with its fields and methods.
 class Registry {
  public:
   // An empty registry: each library registers its own types into it.
   Registry() = default;
 
-  // Registers T under `name` and runs T::Reflect on it when T has one.
+  // Registers T under `name` and runs T::Reflect on it when T has one. A name or a class that
+  // is registered already is refused with RegistryError. A Reflect that T declares or inherits
+  // must take TypeInfo<T>& (a base may declare `template <class T> static void Reflect(
+  // TypeInfo<T>&)` for its derived classes); any other signature does not compile.
   template <class T>
   TypeInfo<T> Add(std::string name) {
+    static_assert(std::is_base_of_v<Component, T>, "a registered type is a component");
     auto type = std::make_unique<ComponentType>();
     type->name = std::move(name);
     type->type = typeid(T);
     type->create = [] { return std::make_unique<T>(); };
     AddCommonFields(*type);
     TypeInfo<T> info(*type);
-    if constexpr (requires(TypeInfo<T> & t) { T::Reflect(t); }) T::Reflect(info);
+    if constexpr (requires(TypeInfo<T> & t) { T::Reflect(t); }) {
+      T::Reflect(info);
+    } else {
+      static_assert(!detail::HasPlainReflect<T>,
+                    "this component's Reflect does not take engine::TypeInfo<T>& for the "
+                    "registered class T: declare `static void Reflect(engine::TypeInfo<T>&)`, "
+                    "or a template over T in a shared base");
+    }
     ComponentType& stored = Insert(std::move(type));
     return TypeInfo<T>(stored);
   }
