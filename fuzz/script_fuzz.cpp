@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "hosts/cli/script.hpp"
+#include "hosts/common/script_text.hpp"
 #include "hosts/cli/session.hpp"
 
 namespace {
@@ -35,30 +35,30 @@ constexpr double kMostFrames = 200;
 // Checks the words of one line; false when the line asks for more frames than a fuzz run
 // should spend.
 bool CheckLine(std::string_view line) {
-  const cli::Tokens tokens = cli::Tokenize(line);
+  const host::Tokens tokens = host::Tokenize(line);
   if (!tokens.error.empty() && !tokens.words.empty()) Fail("words despite an error");
   std::string requoted;
   for (const std::string& word : tokens.words) {
-    const cli::Tokens again = cli::Tokenize(cli::Quote(word));
+    const host::Tokens again = host::Tokenize(host::Quote(word));
     if (again.words.size() != 1 || again.words[0] != word) {
-      Fail("a word does not survive quoting: " + cli::Quote(word));
+      Fail("a word does not survive quoting: " + host::Quote(word));
     }
-    requoted += cli::Quote(word) + " ";
+    requoted += host::Quote(word) + " ";
     // Within the range the program lets through: `wait` refuses more than 1e8 frames.
-    if (auto n = cli::ParseNumber(word); n && *n * 60 <= 1e8) {
-      (void)cli::WaitFrames(*n, 1.0 / 60);
-      (void)cli::FormatNumber(*n);
+    if (auto n = host::ParseNumber(word); n && *n * 60 <= 1e8) {
+      (void)host::WaitFrames(*n, 1.0 / 60);
+      (void)host::FormatNumber(*n);
     }
-    (void)cli::ParseInt(word);
-    (void)cli::ParseBool(word);
+    (void)host::ParseInt(word);
+    (void)host::ParseBool(word);
   }
-  if (cli::Tokenize(requoted).words != tokens.words) Fail("a quoted line reads differently");
+  if (host::Tokenize(requoted).words != tokens.words) Fail("a quoted line reads differently");
 
   const auto& w = tokens.words;
   if (w.empty()) return true;
   if (w[0] == "dt") return false;  // a tiny step turns every wait into a long run
   if ((w[0] == "frames" || w[0] == "wait") && w.size() > 1) {
-    auto n = cli::ParseNumber(w[1]);
+    auto n = host::ParseNumber(w[1]);
     if (n && (*n > kMostFrames / (w[0] == "wait" ? 60 : 1))) return false;
   }
   return true;

@@ -4,16 +4,10 @@
 #include <cctype>
 #include <cmath>
 #include <set>
-#include <typeindex>
-
-#include "engine/ui/ui.hpp"
-#include "engine/xr/xr.hpp"
 
 namespace cli {
 
 namespace {
-
-using engine::Object;
 
 constexpr std::size_t kBarCells = 10;
 
@@ -27,63 +21,10 @@ std::string OneLine(std::string text) {
   return text;
 }
 
-engine::Text* VisibleText(const Object& o) {
-  auto* t = o.GetComponent<engine::Text>();
-  return t && t->Enabled() ? t : nullptr;
+std::string LastName(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
-
-engine::Button* VisibleButton(const Object& o) {
-  auto* b = o.GetComponent<engine::Button>();
-  return b && b->Enabled() && o.ActiveInHierarchy() ? b : nullptr;
-}
-
-// The label of a button: the Text on its own object, else on its first active child with one.
-engine::Text* LabelOf(const Object& button) {
-  if (auto* t = VisibleText(button)) return t;
-  for (const auto& child : button.Children()) {
-    if (!child->IsDestroyed() && child->ActiveInHierarchy()) {
-      if (auto* t = VisibleText(*child)) return t;
-    }
-  }
-  return nullptr;
-}
-
-bool ShowsLock(const Object& o) {
-  const auto* image = o.GetComponent<engine::Image>();
-  if (!image || !image->Shown()) return false;
-  std::string name = image->Shown().Name();
-  std::transform(name.begin(), name.end(), name.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return name.find("lock") != std::string::npos || name.find("bloq") != std::string::npos;
-}
-
-// The address shown by a web view on `o`: any enabled component registered with a text field
-// "url" (and, when it has one, a true "visible"); "" when there is none.
-std::string WebAddress(engine::Runtime& runtime, const Object& o) {
-  for (const auto& c : o.Components()) {
-    if (!c->Enabled()) continue;
-    const engine::Component& component = *c;
-    const engine::ComponentType* type =
-        runtime.GetRegistry().Find(std::type_index(typeid(component)));
-    if (!type) continue;
-    const engine::FieldInfo* url = type->FindField("url");
-    if (!url || url->classWide || url->type->kind != engine::FieldKind::String) continue;
-    if (const engine::FieldInfo* visible = type->FindField("visible");
-        visible && !visible->classWide && visible->type->kind == engine::FieldKind::Bool &&
-        !*static_cast<bool*>(visible->address(c.get(), &runtime))) {
-      continue;
-    }
-    const auto& address = *static_cast<std::string*>(url->address(c.get(), &runtime));
-    if (!address.empty()) return address;
-  }
-  return {};
-}
-
-struct Entry {
-  Object* object;
-  bool placed;  // has a rectangle of its own or from an ancestor
-  float y, x;
-};
 
 }  // namespace
 
@@ -94,52 +35,35 @@ std::string FillBar(float fill) {
          std::to_string(std::lround(f * 100)) + "%";
 }
 
-ScreenView LayOutScreen(engine::Runtime& runtime) {
+ScreenView LayOutScreen(const host::ScreenModel& model) {
   ScreenView view;
-  const engine::Scene* scene = runtime.ActiveScene();
-  view.lines.push_back(scene ? "== " + scene->Name() + " ==" : "(no scene loaded)");
+  view.lines.push_back(model.scene.empty() ? "(no scene loaded)" : "== " + model.scene + " ==");
 
-  std::vector<Entry> entries;
-  runtime.ForEachObject([&](Object& o) {
-    if (!o.ActiveInHierarchy()) return true;
-    Entry e{&o, false, 0, 0};
-    for (const Object* at = &o; at; at = at->Parent()) {
-      if (const auto* rect = at->GetComponent<engine::UiRect>()) {
-        e = {&o, true, rect->y, rect->x};
-        break;
-      }
-    }
-    entries.push_back(e);
-    return true;
-  });
-  // Load order breaks ties, and objects without a rectangle keep it among themselves.
-  std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-    if (a.placed != b.placed) return a.placed;
-    if (!a.placed) return false;
-    if (a.y != b.y) return a.y < b.y;
-    return a.x < b.x;
-  });
-
-  std::set<const engine::Text*> labels;
-  for (const Entry& e : entries) {
-    if (VisibleButton(*e.object)) {
-      if (const auto* label = LabelOf(*e.object)) labels.insert(label);
-    }
+  std::vector<const host::ScreenNode*> order;
+  std::set<int> labels;
+  for (const auto& n : model.nodes) {
+    order.push_back(&n);
+    if (n.button && n.button->labelNode) labels.insert(*n.button->labelNode);
   }
+  // Drawing order breaks ties, and nodes without a rectangle keep it among themselves.
+  std::stable_sort(order.begin(), order.end(), [](const auto* a, const auto* b) {
+    if (a->rect.has_value() != b->rect.has_value()) return a->rect.has_value();
+    if (!a->rect) return false;
+    if (a->rect->y != b->rect->y) return a->rect->y < b->rect->y;
+    return a->rect->x < b->rect->x;
+  });
 
-  for (const Entry& e : entries) {
-    Object& o = *e.object;
-    if (VisibleButton(o)) {
-      const engine::Text* label = LabelOf(o);
-      std::string name = label && !Blank(label->text) ? OneLine(label->text) : "(" + o.Name() + ")";
-      view.buttons.push_back(o.weak_from_this());
+  for (const host::ScreenNode* n : order) {
+    if (n->button) {
+      const std::string& label = n->button->label;
+      std::string name = !Blank(label) ? OneLine(label) : "(" + LastName(n->path) + ")";
+      view.buttons.push_back(n->id);
       std::string line = "[" + std::to_string(view.buttons.size()) + "] " + name;
-      if (ShowsLock(o)) line += " (bloqueado)";
+      if (n->button->locked) line += " (bloqueado)";
       view.lines.push_back(std::move(line));
-    } else if (const auto* text = VisibleText(o);
-               text && !labels.count(text) && !Blank(text->text)) {
+    } else if (n->text && !labels.count(n->id) && !Blank(n->text->value)) {
       std::size_t start = 0;
-      const std::string& s = text->text;
+      const std::string& s = n->text->value;
       while (start <= s.size()) {
         const std::size_t end = s.find('\n', start);
         view.lines.push_back(s.substr(start, end == std::string::npos ? end : end - start));
@@ -147,23 +71,18 @@ ScreenView LayOutScreen(engine::Runtime& runtime) {
         start = end + 1;
       }
     }
-    if (const auto* field = o.GetComponent<engine::InputField>(); field && field->Enabled()) {
+    if (n->input) {
       // Fields share the buttons' numbers: "N text" types into one.
-      view.buttons.push_back(o.weak_from_this());
+      view.buttons.push_back(n->id);
       view.lines.push_back("[" + std::to_string(view.buttons.size()) + "] ✎ «" +
-                           OneLine(field->text) + "»");
+                           OneLine(n->input->text) + "»");
     }
-    if (const auto* image = o.GetComponent<engine::Image>();
-        image && image->Enabled() && image->fillAmount < 1.0f) {
-      view.lines.push_back(FillBar(image->fillAmount));
-    }
-    if (std::string url = WebAddress(runtime, o); !url.empty()) {
-      view.lines.push_back("[web] " + url);
+    if (n->image && n->image->fill < 1.0f) view.lines.push_back(FillBar(n->image->fill));
+    if (model.web && model.web->id == n->id && model.web->visible && !model.web->url.empty()) {
+      view.lines.push_back("[web] " + model.web->url);
     }
   }
-  if (runtime.FindObjectOfType<engine::ARRaycastManager>()) {
-    view.lines.push_back("(RA) escribe «toca» para tocar el centro de la pantalla");
-  }
+  if (model.ar) view.lines.push_back("(RA) escribe «toca» para tocar el centro de la pantalla");
   return view;
 }
 

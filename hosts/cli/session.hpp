@@ -2,16 +2,22 @@
 
 #include <filesystem>
 #include <iosfwd>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "engine/content/scene_file.hpp"
-#include "engine/core/registry.hpp"
 #include "engine/core/runtime.hpp"
+#include "hosts/cli/outcome.hpp"
 #include "hosts/cli/screen.hpp"
+#include "hosts/common/app_instance.hpp"
+#include "hosts/common/driver.hpp"
+#include "hosts/common/screen_model.hpp"
 
 namespace cli {
+
+using host::Clock;
+using host::RequestStop;
+using host::SteadyClock;
+using host::StopRequested;
 
 // The folders a session runs with.
 struct SessionSetup {
@@ -20,87 +26,55 @@ struct SessionSetup {
   std::filesystem::path data;
 };
 
-// What one script command came to.
-struct Outcome {
-  enum class Kind {
-    Ok,
-    Failed,  // an expectation did not hold (exit 1 in a script)
-    Error,   // the command or the content is wrong (exit 2 in a script)
-  };
-  Kind kind = Kind::Ok;
-  std::string message;
-};
-
-// Wall-clock time for interactive sessions; tests hand in one that they move themselves.
-class Clock {
- public:
-  virtual ~Clock() = default;
-  // Seconds since some fixed point.
-  virtual double Now() = 0;
-  // Waits about `seconds`.
-  virtual void Sleep(double seconds) = 0;
-};
-
-// std::chrono::steady_clock and a real sleep.
-class SteadyClock final : public Clock {
- public:
-  double Now() override;
-  void Sleep(double seconds) override;
-};
-
-// Asks running sessions to end at the next frame or command (safe from a signal handler).
-void RequestStop();
-// Whether RequestStop was called.
-bool StopRequested();
-
-// One run of the app: the registry, the content, the store and the runtime, driven by script
-// commands. Every log line is printed to `out` as it is written.
+// One run of the app driven by script commands. Every log line is printed to `out` as it is
+// written.
 class Session {
  public:
-  // Builds the runtime on `setup.content` with the store in `setup.data`. Throws
+  // Builds the app on `setup.content` with the store in `setup.data`. Throws
   // engine::PrefsLocked when another process holds the data folder.
   Session(const SessionSetup& setup, std::ostream& out);
-  // Destroys the runtime (which commits the store) before anything else goes.
-  ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
-  engine::Runtime& GetRuntime() { return *runtime_; }
+  engine::Runtime& GetRuntime() { return app_.GetRuntime(); }
+  host::Driver& GetDriver() { return driver_; }
   // The seconds of frame time run so far.
-  double Seconds() const { return seconds_; }
+  double Seconds() const { return driver_.Seconds(); }
 
   // Runs one script command given as words; the first scene is loaded first when needed.
-  Outcome Execute(const std::vector<std::string>& words);
+  Outcome Execute(const Words& words);
   // Loads app.json's start scene unless a scene was loaded already.
   Outcome Start();
   // Runs a script to its end or its first failure; messages go to `err` as "NAME:LINE: ...".
   // Returns the exit code.
   int RunScript(std::istream& in, const std::string& name, std::ostream& err);
-  // An interactive session: commands read from `in` at a "> " prompt until quit or the end of
-  // the input, time following `clock`, the screen shown after each command. `live` redraws
-  // the changing texts on one line while a wait runs (for a terminal). Returns the exit code.
+  // An interactive session (play.cpp): commands read from `in` at a "> " prompt until quit or
+  // the end of the input, time following `clock`, the screen shown after each command. `live`
+  // redraws the changing texts on one line while a wait runs (for a terminal). Returns the
+  // exit code.
   int Play(std::istream& in, std::ostream& err, Clock& clock, bool live);
 
- private:
-  using Words = std::vector<std::string>;
-  using Handler = Outcome (Session::*)(const Words&);
+  // One script command: its name, how many arguments it takes, its usage, what it does (for
+  // the help), and whether the first scene must be loaded before it runs.
   struct CommandInfo {
     const char* name;
     std::size_t minArgs, maxArgs;
     const char* usage;
-    Handler handler;
+    const char* help;
+    Outcome (Session::*handler)(const Words&);
     bool needsScene;
   };
+  // Every script command, in the order the help lists them.
   static const std::vector<CommandInfo>& Commands();
 
-  void Frame(double dt);
-  void Frames(long count);
+ private:
   Outcome Load(const std::string& scene);
-  Outcome PressObject(engine::Object* object, const std::string& path);
+  Outcome Refusal(const host::InputResult& result, const std::string& expected);
   void ShowScreen();
-  void CatchUp(Clock& clock);
+  ScreenView Layout() { return LayOutScreen(models_.Build()); }
+  // Play's helpers (play.cpp).
   void RealTimeWait(double seconds, Clock& clock, bool live);
-  // Play's "toca": a touch at the centre of the screen, on a floor plane when there is none.
+  Outcome PlayNumber(const Words& w, std::istream& in, bool& inputEnded);
   Outcome TapScreenCentre();
 
   Outcome DoStart(const Words& w);
@@ -119,23 +93,16 @@ class Session {
   Outcome DoShow(const Words& w);
   Outcome DoPrefs(const Words& w);
 
-  Outcome ExpectLog(const std::string& text, bool prefix);
-  Outcome ExpectField(const Words& w);
-
   std::ostream& out_;
-  engine::Registry registry_;
-  std::shared_ptr<engine::Content> content_;
-  engine::Log storeLog_;  // the store's own lines, handed on to the runtime's log
-  std::unique_ptr<engine::Runtime> runtime_;
+  host::AppInstance app_;
+  host::Driver driver_;
+  host::ScreenModelBuilder models_;
   double dt_ = 1.0 / 60.0;
-  double seconds_ = 0;
-  bool started_ = false;
   std::size_t logCursor_ = 0;  // the line after the one the last `expect log` matched
   ScreenView lastScreen_;
-  double wallStart_ = 0;  // play: the clock reading at which frame time was 0
 };
 
-// The commands of a script, one per line, as printed by play's "help".
+// The commands of play, as printed by its "help": made from the command table.
 std::string ScriptHelp();
 
 }  // namespace cli

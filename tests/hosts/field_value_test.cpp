@@ -1,4 +1,4 @@
-#include "hosts/cli/field_value.hpp"
+#include "hosts/common/field_value.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 
 namespace {
 
-using cli::Comparison;
-using cli::FieldRead;
-using cli::FieldValue;
+using host::Comparison;
+using host::FieldRead;
+using host::FieldValue;
 using Status = FieldRead::Status;
 
 struct Stats {
@@ -74,7 +74,7 @@ class FieldPaths : public testing::Test {
   }
 
   FieldRead Read(const char* field) {
-    return cli::ReadField(rt, rt.FindPath("Panel"), *registry.Find("Probe"), field);
+    return host::ReadField(rt, rt.FindPath("Panel"), *registry.Find("Probe"), field);
   }
 
   test_support::EngineRegistry registry;
@@ -115,10 +115,10 @@ TEST_F(FieldPaths, DottedFieldsGoThroughRecordsReferencesArraysAndClassValues) {
 }
 
 TEST_F(FieldPaths, AClassWideFieldNeedsNoObject) {
-  const FieldRead r = cli::ReadField(rt, nullptr, *registry.Find("Probe"), "instance.data.abss");
+  const FieldRead r = host::ReadField(rt, nullptr, *registry.Find("Probe"), "instance.data.abss");
   ASSERT_EQ(r.status, Status::Ok);
   EXPECT_EQ(r.value.Show(), "1");
-  EXPECT_EQ(cli::ReadField(rt, nullptr, *registry.Find("Probe"), "speed").message, "no object");
+  EXPECT_EQ(host::ReadField(rt, nullptr, *registry.Find("Probe"), "speed").message, "no object");
 }
 
 TEST_F(FieldPaths, ADestroyedTargetReadsAsNullAndSoDoesAPathThroughIt) {
@@ -132,7 +132,7 @@ TEST_F(FieldPaths, ADestroyedTargetReadsAsNullAndSoDoesAPathThroughIt) {
 }
 
 TEST_F(FieldPaths, AComponentMissingFromTheObjectIsNotThere) {
-  const FieldRead r = cli::ReadField(rt, rt.FindPath("Label"), *registry.Find("Probe"), "speed");
+  const FieldRead r = host::ReadField(rt, rt.FindPath("Label"), *registry.Find("Probe"), "speed");
   EXPECT_EQ(r.status, Status::Missing);
   EXPECT_EQ(r.message, "no Probe on \"Label\"");
 }
@@ -173,7 +173,7 @@ TEST(FieldComparison, ExpectedTextIsReadAsTheFieldsKind) {
   };
   for (const auto& c : cases) {
     std::string why;
-    EXPECT_EQ(cli::Compare(c.value, c.expected, why), c.result)
+    EXPECT_EQ(host::Compare(c.value, c.expected, why), c.result)
         << c.value.Show() << " vs " << c.expected;
     EXPECT_EQ(why.empty(), c.result != Comparison::BadExpected) << c.expected;
   }

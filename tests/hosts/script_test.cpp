@@ -1,4 +1,4 @@
-#include "hosts/cli/script.hpp"
+#include "hosts/common/script_text.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -34,7 +34,7 @@ TEST(ScriptTokens, SplitQuoteEscapeAndCommentAsWritten) {
       {"type T \"open", {}, "a quote is not closed"},
   };
   for (const auto& c : cases) {
-    const cli::Tokens t = cli::Tokenize(c.line);
+    const host::Tokens t = host::Tokenize(c.line);
     EXPECT_THAT(t.words, ElementsAreArray(c.words)) << c.line;
     EXPECT_EQ(t.error, c.error) << c.line;
   }
@@ -42,27 +42,27 @@ TEST(ScriptTokens, SplitQuoteEscapeAndCommentAsWritten) {
 
 TEST(ScriptTokens, QuoteReadsBackAsTheSameWord) {
   for (const std::string word : {"plain", "two words", "", "say \"hi\"", "back\\slash", "a\nb"}) {
-    const cli::Tokens t = cli::Tokenize("x " + cli::Quote(word));
+    const host::Tokens t = host::Tokenize("x " + host::Quote(word));
     ASSERT_EQ(t.words.size(), 2u) << word;
     EXPECT_EQ(t.words[1], word);
   }
 }
 
 TEST(ScriptNumbers, OnlyWholeWrittenNumbersAreRead) {
-  EXPECT_EQ(cli::ParseInt("12"), 12);
-  EXPECT_EQ(cli::ParseInt("-3"), -3);
+  EXPECT_EQ(host::ParseInt("12"), 12);
+  EXPECT_EQ(host::ParseInt("-3"), -3);
   for (const char* bad : {"", "1.5", "12a", "+4", "99999999999", " 1"}) {
-    EXPECT_EQ(cli::ParseInt(bad), std::nullopt) << bad;
+    EXPECT_EQ(host::ParseInt(bad), std::nullopt) << bad;
   }
-  EXPECT_EQ(cli::ParseNumber("0.5"), 0.5);
-  EXPECT_EQ(cli::ParseNumber("-2"), -2.0);
-  EXPECT_EQ(cli::ParseNumber("1e3"), 1000.0);
+  EXPECT_EQ(host::ParseNumber("0.5"), 0.5);
+  EXPECT_EQ(host::ParseNumber("-2"), -2.0);
+  EXPECT_EQ(host::ParseNumber("1e3"), 1000.0);
   for (const char* bad : {"", "abc", "1,5", "nan", "inf", "1e999", "0.5s"}) {
-    EXPECT_EQ(cli::ParseNumber(bad), std::nullopt) << bad;
+    EXPECT_EQ(host::ParseNumber(bad), std::nullopt) << bad;
   }
-  EXPECT_EQ(cli::ParseBool("true"), true);
-  EXPECT_EQ(cli::ParseBool("false"), false);
-  EXPECT_EQ(cli::ParseBool("True"), std::nullopt);
+  EXPECT_EQ(host::ParseBool("true"), true);
+  EXPECT_EQ(host::ParseBool("false"), false);
+  EXPECT_EQ(host::ParseBool("True"), std::nullopt);
 }
 
 TEST(ScriptWait, FrameCountsRoundUpButNotForRoundingError) {
@@ -76,16 +76,16 @@ TEST(ScriptWait, FrameCountsRoundUpButNotForRoundingError) {
       {300, 1.0 / 60, 18000}, {1.0 / 60, 1.0 / 60, 1}, {2.1, 0.3, 7},        {0.07, 0.01, 7},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(cli::WaitFrames(c.seconds, c.dt), c.frames) << c.seconds << " / " << c.dt;
+    EXPECT_EQ(host::WaitFrames(c.seconds, c.dt), c.frames) << c.seconds << " / " << c.dt;
   }
 }
 
 TEST(ScriptNumbers, MessagesShowNumbersAtFloatPrecision) {
-  EXPECT_EQ(cli::FormatNumber(0.5), "0.5");
-  EXPECT_EQ(cli::FormatNumber(300), "300");
-  EXPECT_EQ(cli::FormatNumber(static_cast<float>(0.1)), "0.1");
-  EXPECT_TRUE(cli::NearlyEqual(0.5, 0.50009, 1e-4));
-  EXPECT_FALSE(cli::NearlyEqual(0.5, 0.5002, 1e-4));
+  EXPECT_EQ(host::FormatNumber(0.5), "0.5");
+  EXPECT_EQ(host::FormatNumber(300), "300");
+  EXPECT_EQ(host::FormatNumber(static_cast<float>(0.1)), "0.1");
+  EXPECT_TRUE(host::NearlyEqual(0.5, 0.50009, 1e-4));
+  EXPECT_FALSE(host::NearlyEqual(0.5, 0.5002, 1e-4));
 }
 
 struct OptionCase {

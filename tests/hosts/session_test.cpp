@@ -14,7 +14,7 @@
 #include "engine/ui/ui.hpp"
 #include "engine/xr/xr.hpp"
 #include "hosts/cli/program.hpp"
-#include "hosts/cli/script.hpp"
+#include "hosts/common/script_text.hpp"
 
 namespace {
 
@@ -196,7 +196,7 @@ TEST(RunScripts, ShowPrintsTheVisibleScreenInReadingOrder) {
             "| == Menu ==\n"
             "| Entrena\n"
             "| [1] Jugar\n"
-            "| [2] Parar (bloqueado)\n"
+            "| [2] Parar\n"
             "| [3] Todo\n"
             "| [#####-----] 50%\n"
             "| [4] ✎ «»\n"
@@ -249,7 +249,7 @@ class Sessions : public testing::Test {
  protected:
   Sessions() : session({kContent, kContent + "/shipped", data.Path()}, out) {}
 
-  cli::Outcome Do(const std::string& line) { return session.Execute(cli::Tokenize(line).words); }
+  cli::Outcome Do(const std::string& line) { return session.Execute(host::Tokenize(line).words); }
   engine::Runtime& rt() { return session.GetRuntime(); }
 
   TempFolder data;
@@ -330,11 +330,10 @@ TEST_F(Sessions, ScreenAndPausedFollowTheRuntime) {
   EXPECT_EQ(Do("expect paused false").message, "expected paused false, got true");
 }
 
-TEST_F(Sessions, AButtonShowingALockIsMarkedAndHiddenOnesAreNotNumbered) {
+TEST_F(Sessions, AButtonThatDoesNothingIsMarkedLockedAndHiddenOnesAreNotNumbered) {
   Do("show");
-  auto* stop = rt().FindPath("Canvas/Stop")->GetComponent<engine::Image>();
-  stop->overrideSprite = engine::Picture(std::make_shared<engine::AssetData>(
-      engine::AssetData{engine::AssetKind::Picture, "abierto.png", 0}));
+  // Secret's button has nothing bound: a press would do nothing, the look of a locked button,
+  // whatever its picture.
   rt().FindPath("Canvas/Secret")->SetActive(true);
   rt().FindPath("Canvas/Play")->SetActive(false);
   out.str("");
@@ -346,10 +345,16 @@ TEST_F(Sessions, AButtonShowingALockIsMarkedAndHiddenOnesAreNotNumbered) {
             "| [2] Todo\n"
             "| [#####-----] 50%\n"
             "| [3] ✎ «»\n"
-            "| [4] Secreto\n"
+            "| [4] Secreto (bloqueado)\n"
             "| v1\n"
             "| sin rect\n"
             "| segunda\n");
+  // A handler added by the app at run time unlocks it.
+  rt().FindPath("Canvas/Secret")->GetComponent<engine::Button>()->onClick.AddListener(nullptr, [] {
+  });
+  out.str("");
+  Do("show");
+  EXPECT_THAT(out.str(), HasSubstr("| [4] Secreto\n"));
 }
 
 // A clock that moves only when the session sleeps, or when the test says so.
@@ -407,11 +412,11 @@ TEST_F(Sessions, PlayRunsFramesThatTrackTheClockWithoutLosingTime) {
   std::ostringstream err;
   EXPECT_EQ(session.Play(in, err, clock, false), 0);
   EXPECT_EQ(err.str(), "");
-  // 10 s of reading in frames of at most 0.25 s, 60 frames ahead of the clock, 0.5 s more once
+  // 10 s of reading in frames of at most 1/30 s, 60 frames ahead of the clock, 0.5 s more once
   // the clock has passed them, then 2 s of waiting.
   EXPECT_NEAR(session.Seconds(), 13.5, 1e-9);
   EXPECT_NEAR(rt().GetTime().time, 13.5, 1e-3);
-  EXPECT_GE(rt().GetTime().frameCount, 40 + 60 + 2 + 60);
+  EXPECT_GE(rt().GetTime().frameCount, 300 + 60 + 15 + 60);
 }
 
 TEST_F(Sessions, PlayTypesIntoAFieldByItsNumber) {
@@ -431,14 +436,14 @@ TEST_F(Sessions, PlayTypesIntoAFieldByItsNumber) {
   EXPECT_EQ(err.str(), "[1] is a button: type just the number to press it\n");
 }
 
-TEST_F(Sessions, PlayCatchesUpInFramesOfAtMostAQuarterSecond) {
+TEST_F(Sessions, PlayCatchesUpInFramesOfAtMostAThirtiethOfASecond) {
   FakeClock clock;
   TypedLines typed(clock, {{10, "show"}});
   std::istream in(&typed);
   std::ostringstream err;
   EXPECT_EQ(session.Play(in, err, clock, false), 0);
-  EXPECT_EQ(rt().GetTime().frameCount, 40);
-  EXPECT_FLOAT_EQ(rt().GetTime().deltaTime, 0.25f);
+  EXPECT_EQ(rt().GetTime().frameCount, 300);
+  EXPECT_FLOAT_EQ(rt().GetTime().deltaTime, 1 / 30.0f);
 }
 
 TEST_F(Sessions, PlayRedrawsChangingTextsWhileAWaitRuns) {

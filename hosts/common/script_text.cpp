@@ -1,11 +1,11 @@
-#include "hosts/cli/script.hpp"
+#include "hosts/common/script_text.hpp"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 
-namespace cli {
+namespace host {
 
 Tokens Tokenize(std::string_view line) {
   Tokens result;
@@ -117,4 +117,4 @@ std::string FormatNumber(double number) {
   return buffer;
 }
 
-}  // namespace cli
+}  // namespace host

@@ -1,12 +1,12 @@
-#include "hosts/cli/field_value.hpp"
+#include "hosts/common/field_value.hpp"
 
 #include <map>
 #include <typeindex>
 #include <vector>
 
-#include "hosts/cli/script.hpp"
+#include "hosts/common/script_text.hpp"
 
-namespace cli {
+namespace host {
 
 namespace {
 
@@ -279,4 +279,4 @@ Comparison Compare(const FieldValue& value, std::string_view expected, std::stri
   return Comparison::BadExpected;
 }
 
-}  // namespace cli
+}  // namespace host

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace cli {
+namespace host {
 
 // The words of one script line.
 struct Tokens {
@@ -38,4 +38,4 @@ std::string Quote(std::string_view text);
 // `number` in the shortest plain form that shows float precision ("0.5", "300", "1e-05").
 std::string FormatNumber(double number);
 
-}  // namespace cli
+}  // namespace host

@@ -6,7 +6,7 @@
 #include "engine/core/registry.hpp"
 #include "engine/core/runtime.hpp"
 
-namespace cli {
+namespace host {
 
 // A field's value as a script sees it.
 struct FieldValue {
@@ -56,4 +56,4 @@ enum class Comparison { Equal, Different, BadExpected };
 // a value of that kind.
 Comparison Compare(const FieldValue& value, std::string_view expected, std::string& why);
 
-}  // namespace cli
+}  // namespace host

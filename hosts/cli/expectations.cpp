@@ -1,0 +1,264 @@
+#include "hosts/cli/expectations.hpp"
+
+#include <algorithm>
+#include <optional>
+
+#include "engine/ui/media.hpp"
+#include "engine/ui/ui.hpp"
+#include "engine/xr/xr.hpp"
+#include "hosts/common/field_value.hpp"
+#include "hosts/common/script_text.hpp"
+
+namespace cli {
+
+using namespace host;
+
+namespace {
+
+constexpr double kPositionTolerance = 1e-3;
+constexpr double kFillTolerance = 1e-4;
+constexpr std::size_t kLogLinesShown = 5;
+
+using Handler = Outcome (*)(ExpectContext&, const Words&);
+
+// One form of `expect`: its name, how many words the whole line has, its usage and help, and
+// what checks it. A line with another number of words gets the usage.
+struct Expectation {
+  const char* name;
+  std::size_t minWords, maxWords;
+  const char* usage;
+  const char* help;
+  Handler check;
+};
+
+Outcome Usage(const char* form) { return Error(std::string("usage: ") + form); }
+
+// The object at `path`, or the failure that says it is not there.
+Outcome Find(ExpectContext& c, const std::string& expected, const std::string& path,
+             engine::Object*& o) {
+  o = c.runtime.FindPath(path);
+  return o ? Ok() : Fail(Got(expected, "no object at " + Quote(path)));
+}
+
+Outcome Scene(ExpectContext& c, const Words& w) {
+  const engine::Scene* scene = c.runtime.ActiveScene();
+  if (scene && scene->Name() == w[2]) return Ok();
+  return Fail(Got("scene " + Quote(w[2]), scene ? Quote(scene->Name()) : "no scene"));
+}
+
+Outcome Active(ExpectContext& c, const Words& w) {
+  const auto flag = ParseBool(w[3]);
+  if (!flag) return Usage("expect active PATH true|false");
+  const std::string expected = "active " + Word(w[2]) + " " + w[3];
+  engine::Object* o = nullptr;
+  if (Outcome f = Find(c, expected, w[2], o); f.kind != Outcome::Kind::Ok) return f;
+  if (o->ActiveSelf() == *flag) return Ok();
+  return Fail(Got(expected, o->ActiveSelf() ? "true" : "false"));
+}
+
+Outcome TextOf(ExpectContext& c, const Words& w) {
+  const std::string expected = "text " + Word(w[2]) + " " + Quote(w[3]);
+  engine::Object* o = nullptr;
+  if (Outcome f = Find(c, expected, w[2], o); f.kind != Outcome::Kind::Ok) return f;
+  const std::string* text = nullptr;
+  if (auto* t = o->GetComponent<engine::Text>()) {
+    text = &t->text;
+  } else if (auto* field = o->GetComponent<engine::InputField>()) {
+    text = &field->text;
+  }
+  if (!text) return Fail(Got(expected, "no Text on " + Quote(w[2])));
+  if (*text == w[3]) return Ok();
+  return Fail(Got(expected, Quote(*text)));
+}
+
+Outcome FillOf(ExpectContext& c, const Words& w) {
+  const auto fill = ParseNumber(w[3]);
+  if (!fill) return Usage("expect fill PATH NUMBER");
+  const std::string expected = "fill " + Word(w[2]) + " " + w[3];
+  engine::Object* o = nullptr;
+  if (Outcome f = Find(c, expected, w[2], o); f.kind != Outcome::Kind::Ok) return f;
+  auto* image = o->GetComponent<engine::Image>();
+  if (!image) return Fail(Got(expected, "no Image on " + Quote(w[2])));
+  if (NearlyEqual(image->fillAmount, *fill, kFillTolerance)) return Ok();
+  return Fail(Got(expected, FormatNumber(image->fillAmount)));
+}
+
+Outcome Pref(ExpectContext& c, const Words& w) {
+  const engine::Prefs& prefs = c.runtime.GetPrefs();
+  const std::size_t n = w.size();
+  if (n == 4 && w[2] == "missing") {
+    const engine::PrefValue* value = prefs.Find(w[3]);
+    if (!value) return Ok();
+    return Fail(Got("pref missing " + Word(w[3]), ShowPref(value)));
+  }
+  if (n == 5 && w[2] == "int") {
+    const auto expected = ParseInt(w[4]);
+    if (!expected) return Error("expect pref int needs a whole number, not " + Quote(w[4]));
+    const int got = prefs.GetInt(w[3]);
+    if (got == *expected) return Ok();
+    return Fail(Got("pref int " + Word(w[3]) + " " + w[4], std::to_string(got)));
+  }
+  if (n == 5 && w[2] == "string") {
+    const std::string got = prefs.GetString(w[3]);
+    if (got == w[4]) return Ok();
+    return Fail(Got("pref string " + Word(w[3]) + " " + Quote(w[4]), Quote(got)));
+  }
+  return Usage("expect pref int KEY N | expect pref string KEY TEXT | expect pref missing KEY");
+}
+
+Outcome LogLine(ExpectContext& c, const std::string& text, bool prefix) {
+  const engine::Log& log = c.runtime.GetLog();
+  const auto& lines = log.Lines();
+  // The cursor counts every line written; lines no longer kept cannot match.
+  const std::size_t from = c.logCursor - std::min(c.logCursor, log.Dropped());
+  for (std::size_t i = from; i < lines.size(); ++i) {
+    if (prefix ? lines[i].rfind(text, 0) == 0 : lines[i] == text) {
+      c.logCursor = log.Dropped() + i + 1;
+      return Ok();
+    }
+  }
+  const std::size_t since = lines.size() - std::min(from, lines.size());
+  std::string got =
+      "no such line among the " + std::to_string(since) + " lines logged since the previous match";
+  if (since > 0) {
+    got += "; the last of them:";
+    for (std::size_t i = lines.size() - std::min(since, kLogLinesShown); i < lines.size(); ++i) {
+      got += "\n  " + Quote(lines[i]);
+    }
+  }
+  return Fail(Got(std::string(prefix ? "log-starts " : "log ") + Quote(text), got));
+}
+
+Outcome Log(ExpectContext& c, const Words& w) { return LogLine(c, w[2], false); }
+Outcome LogStarts(ExpectContext& c, const Words& w) { return LogLine(c, w[2], true); }
+
+Outcome Anim(ExpectContext& c, const Words& w) {
+  const auto flag = ParseBool(w[4]);
+  if (!flag) return Usage("expect anim PATH PARAM true|false");
+  const std::string expected = "anim " + Word(w[2]) + " " + Word(w[3]) + " " + w[4];
+  engine::Object* o = nullptr;
+  if (Outcome f = Find(c, expected, w[2], o); f.kind != Outcome::Kind::Ok) return f;
+  auto* animator = o->GetComponent<engine::Animator>();
+  if (!animator) return Fail(Got(expected, "no Animator on " + Quote(w[2])));
+  auto it = animator->parameters.find(w[3]);
+  if (it == animator->parameters.end()) {
+    return Fail(Got(expected, "no parameter " + Quote(w[3]) + " on that Animator"));
+  }
+  if (it->second == *flag) return Ok();
+  return Fail(Got(expected, it->second ? "true" : "false"));
+}
+
+Outcome Paused(ExpectContext& c, const Words& w) {
+  const auto flag = ParseBool(w[2]);
+  if (!flag) return Usage("expect paused true|false");
+  const bool paused = engine::AudioPaused(c.runtime);
+  if (paused == *flag) return Ok();
+  return Fail(Got("paused " + w[2], paused ? "true" : "false"));
+}
+
+Outcome Field(ExpectContext& c, const Words& w) {
+  const engine::ComponentType* type = c.runtime.GetRegistry().Find(w[3]);
+  if (!type) return Error("there is no component type " + Quote(w[3]));
+  const std::string expected =
+      "field " + Word(w[2]) + " " + w[3] + " " + Word(w[4]) + " " + Word(w[5]);
+  engine::Object* object = c.runtime.FindPath(w[2]);
+  FieldRead read = ReadField(c.runtime, object, *type, w[4]);
+  switch (read.status) {
+    case FieldRead::Status::BadName:
+      return Error(read.message);
+    case FieldRead::Status::Missing:
+      return Fail(Got(expected, object ? read.message : "no object at " + Quote(w[2])));
+    case FieldRead::Status::Ok:
+      break;
+  }
+  std::string why;
+  switch (Compare(read.value, w[5], why)) {
+    case Comparison::Equal:
+      return Ok();
+    case Comparison::BadExpected:
+      return Error(why);
+    case Comparison::Different:
+      break;
+  }
+  std::string got = read.value.Show();
+  if (!read.message.empty()) got += " (" + read.message + ")";
+  return Fail(Got(expected, got));
+}
+
+Outcome Position(ExpectContext& c, const Words& w) {
+  const auto x = ParseNumber(w[3]), y = ParseNumber(w[4]), z = ParseNumber(w[5]);
+  if (!x || !y || !z) return Error("expect position needs three numbers X Y Z");
+  const std::string expected = "position " + Word(w[2]) + " " + w[3] + " " + w[4] + " " + w[5];
+  engine::Object* o = nullptr;
+  if (Outcome f = Find(c, expected, w[2], o); f.kind != Outcome::Kind::Ok) return f;
+  const engine::Vec3 p = o->Position();
+  if (NearlyEqual(p.x, *x, kPositionTolerance) && NearlyEqual(p.y, *y, kPositionTolerance) &&
+      NearlyEqual(p.z, *z, kPositionTolerance)) {
+    return Ok();
+  }
+  return Fail(Got(expected, FormatNumber(p.x) + " " + FormatNumber(p.y) + " " + FormatNumber(p.z)));
+}
+
+Outcome Count(ExpectContext& c, const Words& w) {
+  const auto count = ParseInt(w[3]);
+  if (!count) return Usage("expect count PATH N");
+  const int got = c.runtime.CountPath(w[2]);
+  if (got == *count) return Ok();
+  return Fail(Got("count " + Word(w[2]) + " " + w[3], std::to_string(got)));
+}
+
+Outcome XrRestarts(ExpectContext& c, const Words& w) {
+  const auto count = ParseInt(w[2]);
+  if (!count) return Usage("expect xr-restarts N");
+  const int got = engine::XrRestarts(c.runtime);
+  if (got == *count) return Ok();
+  return Fail(Got("xr-restarts " + w[2], std::to_string(got)));
+}
+
+// Every form of `expect`, in the order the help lists them.
+const Expectation kExpectations[] = {
+    {"scene", 3, 3, "expect scene NAME", "the active scene", Scene},
+    {"active", 4, 4, "expect active PATH true|false", "the object's own active flag", Active},
+    {"text", 4, 4, "expect text PATH TEXT", "the text of a Text or an input field", TextOf},
+    {"fill", 4, 4, "expect fill PATH NUMBER", "an image's fill amount, within 1e-4", FillOf},
+    {"pref", 4, 5, "expect pref int KEY N | expect pref string KEY TEXT | expect pref missing KEY",
+     "the store, read as the app reads it", Pref},
+    {"log", 3, 3, "expect log LINE | expect log-starts PREFIX",
+     "a line logged after the one the previous expect log matched", Log},
+    {"log-starts", 3, 3, "expect log LINE | expect log-starts PREFIX",
+     "like log, for a line that begins with PREFIX", LogStarts},
+    {"anim", 5, 5, "expect anim PATH PARAM true|false", "an Animator parameter", Anim},
+    {"paused", 3, 3, "expect paused true|false", "the global audio pause", Paused},
+    {"field", 6, 6, "expect field PATH TYPE FIELD VALUE",
+     "a registered field; a dotted FIELD goes through records and references", Field},
+    {"position", 6, 6, "expect position PATH X Y Z", "the object's world position, within 1e-3",
+     Position},
+    {"count", 4, 4, "expect count PATH N", "how many live objects PATH matches", Count},
+    {"xr-restarts", 3, 3, "expect xr-restarts N", "de-initialise/initialise pairs of the XR loader",
+     XrRestarts},
+};
+
+}  // namespace
+
+Outcome Expect(ExpectContext& context, const Words& w) {
+  const std::string& what = w[1];
+  for (const Expectation& e : kExpectations) {
+    if (what != e.name) continue;
+    if (w.size() < e.minWords || w.size() > e.maxWords) return Usage(e.usage);
+    return e.check(context, w);
+  }
+  std::string names;
+  for (const Expectation& e : kExpectations)
+    names += std::string(names.empty() ? "" : ", ") + e.name;
+  return Error("unknown expectation " + Quote(what) + "; one of " + names);
+}
+
+std::string ExpectationHelp() {
+  std::string out;
+  for (const Expectation& e : kExpectations) {
+    out += "  " + std::string(e.usage) + "\n      " + e.help + "\n";
+  }
+  return out;
+}
+
+}  // namespace cli

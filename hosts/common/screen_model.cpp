@@ -1,0 +1,245 @@
+#include "hosts/common/screen_model.hpp"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "app/ar/ar_placement.hpp"
+#include "engine/ui/input.hpp"
+#include "engine/ui/media.hpp"
+#include "engine/ui/ui.hpp"
+#include "engine/web/web.hpp"
+#include "engine/xr/xr.hpp"
+
+namespace host {
+
+namespace {
+
+using engine::Object;
+using nlohmann::json;
+
+engine::Text* EnabledText(const Object& o) {
+  auto* t = o.GetComponent<engine::Text>();
+  return t && t->Enabled() ? t : nullptr;
+}
+
+// The Text that labels a button: the one on its own object, else on its first active child
+// with one.
+const engine::Text* LabelOf(const Object& button, const Object*& holder) {
+  holder = &button;
+  if (auto* t = EnabledText(button)) return t;
+  for (const auto& child : button.Children()) {
+    if (!child->IsDestroyed() && child->ActiveInHierarchy()) {
+      if (auto* t = EnabledText(*child)) {
+        holder = child.get();
+        return t;
+      }
+    }
+  }
+  return nullptr;
+}
+
+// A press does nothing when nothing is bound in content and the app added no handler.
+bool DoesNothing(const engine::Button& button) {
+  return button.onClick.bindings.empty() && button.onClick.ListenerCount() == 0;
+}
+
+std::optional<NodeRect> RectOf(const Object& o) {
+  for (const Object* at = &o; at; at = at->Parent()) {
+    if (const auto* r = at->GetComponent<engine::UiRect>()) {
+      return NodeRect{r->x, r->y, r->width, r->height};
+    }
+  }
+  return std::nullopt;
+}
+
+template <class Clip>
+std::string ClipName(const Clip& clip) {
+  return clip ? clip.Name() : std::string();
+}
+
+json Vec(engine::Vec3 v) { return json::array({v.x, v.y, v.z}); }
+json Rot(engine::Quat q) { return json::array({q.x, q.y, q.z, q.w}); }
+json Pose(const ScreenPose& p) {
+  return {{"position", Vec(p.position)}, {"rotation", Rot(p.rotation)}};
+}
+json Clip(const ScreenClip& c) {
+  return {
+      {"id", c.id}, {"path", c.path}, {"clip", c.clip}, {"playing", c.playing}, {"loop", c.loop}};
+}
+
+}  // namespace
+
+const ScreenNode* ScreenModel::Node(int id) const {
+  for (const auto& n : nodes) {
+    if (n.id == id) return &n;
+  }
+  return nullptr;
+}
+
+ScreenModel ScreenModelBuilder::Build() {
+  engine::Runtime& rt = driver_.GetRuntime();
+  NodeIds& ids = driver_.Ids();
+  ScreenModel model;
+  if (const engine::Scene* scene = rt.ActiveScene()) model.scene = scene->Name();
+  model.frame = rt.GetTime().frameCount;
+  model.time = rt.GetTime().time;
+  model.paused = engine::AudioPaused(rt);
+
+  const engine::WebView* shownWeb = nullptr;
+  rt.ForEachObject([&](Object& o) {
+    if (!o.ActiveInHierarchy()) return true;
+    if (auto* web = o.GetComponent<engine::WebView>(); web && web->Enabled()) {
+      // The first view on show, else the first there is.
+      if (!shownWeb || (!shownWeb->visible && web->visible)) shownWeb = web;
+    }
+    return true;
+  });
+  const Object* webObject = shownWeb ? &shownWeb->GetObject() : nullptr;
+
+  rt.ForEachObject([&](Object& o) {
+    if (!o.ActiveInHierarchy()) return true;
+    ScreenNode node;
+    if (const auto* t = EnabledText(o)) node.text = NodeText{t->text};
+    if (const auto* image = o.GetComponent<engine::Image>(); image && image->Enabled()) {
+      node.image = NodeImage{ClipName(image->Shown()), image->fillAmount};
+    }
+    if (const auto* button = o.GetComponent<engine::Button>(); button && button->Enabled()) {
+      NodeButton b;
+      const Object* holder = nullptr;
+      if (const engine::Text* label = LabelOf(o, holder)) {
+        b.label = label->text;
+        if (holder != &o) b.labelNode = ids.IdOf(*holder);
+      }
+      b.locked = DoesNothing(*button);
+      node.button = std::move(b);
+    }
+    if (const auto* field = o.GetComponent<engine::InputField>(); field && field->Enabled()) {
+      node.input = NodeInput{field->text};
+    }
+    if (auto* video = o.GetComponent<engine::VideoPlayer>(); video && video->Enabled()) {
+      model.videos.push_back(
+          {ids.IdOf(o), o.Path(), ClipName(video->clip), video->isPlaying, video->loop});
+    }
+    if (auto* audio = o.GetComponent<engine::AudioSource>(); audio && audio->Enabled()) {
+      const int id = ids.IdOf(o);
+      model.audio.push_back({id, o.Path(), ClipName(audio->clip), audio->isPlaying, audio->loop});
+      int& seen = oneShotsSeen_[id];
+      // Only the latest clip is known when several were played between two pictures.
+      for (; seen < audio->oneShots; ++seen) {
+        oneShots_.push_back({nextOneShot_++, id, o.Path(), ClipName(audio->lastOneShot)});
+      }
+    }
+    // The 3D objects join `models` here once they carry a component naming their model.
+    if (!node.text && !node.image && !node.button && !node.input && &o != webObject) return true;
+    node.id = ids.IdOf(o);
+    node.path = o.Path();
+    node.rect = RectOf(o);
+    model.nodes.push_back(std::move(node));
+    return true;
+  });
+
+  if (shownWeb) {
+    model.web = ScreenWeb{
+        ids.IdOf(*webObject),
+        webObject->Path(),
+        shownWeb->visible,
+        {shownWeb->marginLeft, shownWeb->marginTop, shownWeb->marginRight, shownWeb->marginBottom},
+        shownWeb->textZoom,
+        shownWeb->url};
+  }
+
+  if (oneShots_.size() > kOneShotsKept) {
+    oneShots_.erase(oneShots_.begin(), oneShots_.end() - kOneShotsKept);
+  }
+  model.oneShots = oneShots_;
+
+  if (const engine::Camera* camera = engine::Camera::Current(rt)) {
+    const Object& o = camera->GetObject();
+    model.camera = ScreenCamera{o.Position(), o.Rotation(), camera->fieldOfView};
+  }
+
+  if (rt.FindObjectOfType<engine::ARRaycastManager>()) {
+    ScreenAr ar;
+    for (const auto& plane : rt.Shared<engine::XrWorld>().planes) {
+      ar.planes.push_back({plane.center, plane.rotation});
+    }
+    rt.ForEachObject([&](Object& o) {
+      if (o.ActiveInHierarchy() && o.GetComponent<engine::ARPlane>()) {
+        ar.planes.push_back({o.Position(), o.Rotation()});
+      }
+      return true;
+    });
+    if (const auto* placement = rt.FindObjectOfType<app::ARPlacement>()) {
+      const Object* marker = placement->placementIndicator.ObjectOrNull();
+      if (marker && marker->ActiveInHierarchy()) {
+        ar.marker = ScreenPose{marker->Position(), marker->Rotation()};
+      }
+    }
+    model.ar = std::move(ar);
+  }
+  return model;
+}
+
+json ScreenModel::ToJson() const {
+  json out = {{"scene", scene}, {"frame", frame}, {"time", time}, {"paused", paused}};
+  json list = json::array();
+  for (const auto& n : nodes) {
+    json node = {{"id", n.id}, {"path", n.path}};
+    if (n.rect)
+      node["rect"] = {{"x", n.rect->x}, {"y", n.rect->y}, {"w", n.rect->w}, {"h", n.rect->h}};
+    if (n.text) node["text"] = {{"value", n.text->value}};
+    if (n.image) node["image"] = {{"sprite", n.image->sprite}, {"fill", n.image->fill}};
+    if (n.button) {
+      node["button"] = {{"label", n.button->label}, {"locked", n.button->locked}};
+      if (n.button->labelNode) node["button"]["labelNode"] = *n.button->labelNode;
+    }
+    if (n.input) node["input"] = {{"text", n.input->text}};
+    list.push_back(std::move(node));
+  }
+  out["nodes"] = std::move(list);
+  if (web) {
+    out["web"] = {{"id", web->id},           {"path", web->path},         {"visible", web->visible},
+                  {"margins", web->margins}, {"textZoom", web->textZoom}, {"url", web->url}};
+  } else {
+    out["web"] = nullptr;
+  }
+  json clips = json::array();
+  for (const auto& v : videos) clips.push_back(Clip(v));
+  out["videos"] = std::move(clips);
+  clips = json::array();
+  for (const auto& a : audio) clips.push_back(Clip(a));
+  out["audio"] = std::move(clips);
+  json shots = json::array();
+  for (const auto& s : oneShots) {
+    shots.push_back({{"seq", s.seq}, {"id", s.id}, {"path", s.path}, {"clip", s.clip}});
+  }
+  out["oneShots"] = std::move(shots);
+  json objects = json::array();
+  for (const auto& m : models) {
+    objects.push_back({{"id", m.id},
+                       {"path", m.path},
+                       {"model", m.model},
+                       {"position", Vec(m.position)},
+                       {"rotation", Rot(m.rotation)},
+                       {"parameters", m.parameters}});
+  }
+  out["models"] = std::move(objects);
+  if (camera) {
+    out["camera"] = {{"position", Vec(camera->position)},
+                     {"rotation", Rot(camera->rotation)},
+                     {"fieldOfView", camera->fieldOfView}};
+  } else {
+    out["camera"] = nullptr;
+  }
+  if (ar) {
+    json planes = json::array();
+    for (const auto& p : ar->planes) planes.push_back(Pose(p));
+    out["ar"] = {{"planes", std::move(planes)},
+                 {"marker", ar->marker ? Pose(*ar->marker) : json(nullptr)}};
+  } else {
+    out["ar"] = nullptr;
+  }
+  return out;
+}
+
+}  // namespace host

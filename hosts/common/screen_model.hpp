@@ -1,0 +1,151 @@
+#pragma once
+
+// A structured picture of what the app shows, built after a frame: one shape for every host
+// (the terminal renders it as lines, the browser as a page). Its JSON form is agreed with the
+// page; change both together.
+
+#include <array>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/math.hpp"
+#include "engine/core/runtime.hpp"
+#include "hosts/common/driver.hpp"
+
+namespace host {
+
+// A rectangle in the 1080x1920 reference canvas, origin top left.
+struct NodeRect {
+  float x = 0, y = 0, w = 0, h = 0;
+};
+
+struct NodeText {
+  std::string value;
+};
+
+struct NodeImage {
+  std::string sprite;  // the picture on show (the override when set); "" for none
+  float fill = 1;      // 0..1
+};
+
+struct NodeButton {
+  // The text of the button's own Text, else of its first active child with an enabled Text;
+  // "" when there is none.
+  std::string label;
+  // Pressing it does nothing: no handler is bound in content or added by the app. This is how
+  // the app leaves its locked buttons (a locked twin of a button, a level not reached yet).
+  bool locked = false;
+  std::optional<int> labelNode;  // the node whose text is the label, when it is another node
+};
+
+struct NodeInput {
+  std::string text;
+};
+
+// One visible UI thing: an object active in the hierarchy with at least one of the parts, or
+// the object of the model's web view.
+struct ScreenNode {
+  int id = 0;        // stable while the object lives (see NodeIds)
+  std::string path;  // the object's path
+  // Its own rectangle, else the nearest ancestor's; none when neither has one.
+  std::optional<NodeRect> rect;
+  std::optional<NodeText> text;  // an enabled Text that is not blank
+  std::optional<NodeImage> image;
+  std::optional<NodeButton> button;  // an enabled Button
+  std::optional<NodeInput> input;    // an enabled InputField
+};
+
+// A web view showing, or hidden.
+struct ScreenWeb {
+  int id = 0;
+  std::string path;
+  bool visible = false;
+  std::array<int, 4> margins{};  // left, top, right, bottom
+  int textZoom = 100;
+  std::string url;  // the last address loaded
+};
+
+// A video player or an audio source.
+struct ScreenClip {
+  int id = 0;
+  std::string path;
+  std::string clip;  // the clip's file name; "" for none
+  bool playing = false;
+  bool loop = false;
+};
+
+// A clip played once over an audio source; `seq` counts them from the start of the run.
+struct ScreenOneShot {
+  long seq = 0;
+  int id = 0;
+  std::string path;
+  std::string clip;
+};
+
+// An object drawn in 3D with its animation parameters.
+struct ScreenModelObject {
+  int id = 0;
+  std::string path;
+  std::string model;
+  engine::Vec3 position;
+  engine::Quat rotation;
+  std::map<std::string, bool> parameters;
+};
+
+struct ScreenCamera {
+  engine::Vec3 position;
+  engine::Quat rotation;
+  float fieldOfView = 60;
+};
+
+struct ScreenPose {
+  engine::Vec3 position;
+  engine::Quat rotation;
+};
+
+// The simulated AR world: its detected planes and the placement marker.
+struct ScreenAr {
+  std::vector<ScreenPose> planes;
+  std::optional<ScreenPose> marker;  // set while the marker shows
+};
+
+struct ScreenModel {
+  std::string scene;  // the active scene; "" before the first
+  long frame = 0;
+  double time = 0;
+  bool paused = false;            // the global audio pause
+  std::vector<ScreenNode> nodes;  // in drawing order (load order, parents before children)
+  std::optional<ScreenWeb> web;
+  std::vector<ScreenClip> videos;
+  std::vector<ScreenClip> audio;
+  std::vector<ScreenOneShot> oneShots;  // the latest kOneShotsKept, oldest first
+  std::vector<ScreenModelObject> models;
+  std::optional<ScreenCamera> camera;
+  std::optional<ScreenAr> ar;  // set in scenes that cast against the AR world
+
+  // The node with `id`, or nullptr.
+  const ScreenNode* Node(int id) const;
+  nlohmann::json ToJson() const;
+};
+
+// Builds screen models of one runtime, remembering what is needed from one to the next (the
+// one-shots already seen).
+class ScreenModelBuilder {
+ public:
+  static constexpr std::size_t kOneShotsKept = 32;
+
+  explicit ScreenModelBuilder(Driver& driver) : driver_(driver) {}
+  ScreenModel Build();
+
+ private:
+  Driver& driver_;
+  std::map<int, int> oneShotsSeen_;  // audio node id -> its one-shot count last seen
+  std::vector<ScreenOneShot> oneShots_;
+  long nextOneShot_ = 1;
+};
+
+}  // namespace host
