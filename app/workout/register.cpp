@@ -4,6 +4,7 @@
 #include "app/workout/exercise_title.hpp"
 #include "app/workout/media_components.hpp"
 #include "app/workout/routine_audio.hpp"
+#include "app/workout/shown_exercise.hpp"
 #include "app/workout/sound_effects.hpp"
 #include "app/workout/workout_routers.hpp"
 #include "app/workout/workout_timer.hpp"
@@ -12,6 +13,7 @@ namespace app {
 
 void RegisterWorkoutComponents(engine::Registry& registry) {
   registry.Add<CtrTiempo>("CtrTiempo");
+  registry.Add<EjercicioMostrado>("EjercicioMostrado");
   registry.Add<CtrTiempoDos>("CtrTiempoDos");
   registry.Add<CtrlSelctTiempo>("CtrlSelctTiempo");
   registry.Add<CtrlVideoTut>("CtrlVideoTut");
