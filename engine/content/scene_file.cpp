@@ -1,6 +1,7 @@
 #include "engine/content/scene_file.hpp"
 
 #include "engine/content/assets.hpp"
+#include "engine/content/models.hpp"
 #include "engine/core/paths.hpp"
 
 #include <nlohmann/json.hpp>
@@ -282,10 +283,15 @@ void FieldWalk::Apply(const TypeDesc& type, void* address, const json& v,
       if (v.is_null()) return;
       if (!v.is_string()) return Fail(where, "expected a file name, got " + KindOf(v));
       const auto& name = v.get_ref<const std::string&>();
-      if (type.asset == AssetKind::Template) {
-        if (!content.HasTemplate(name)) return Fail(where, "no template named " + Quote(name));
+      if (type.asset == AssetKind::Template || type.asset == AssetKind::Model) {
+        if (type.asset == AssetKind::Template && !content.HasTemplate(name)) {
+          return Fail(where, "no template named " + Quote(name));
+        }
+        if (type.asset == AssetKind::Model && !content.HasModel(name)) {
+          return Fail(where, "no model named " + Quote(name) + " in models/");
+        }
         if (address) {
-          auto data = std::make_shared<AssetData>(AssetData{AssetKind::Template, name, 0});
+          auto data = std::make_shared<AssetData>(AssetData{type.asset, name, 0});
           *static_cast<Template*>(address) = Template(std::move(data));
         }
         return;
@@ -851,6 +857,7 @@ std::vector<std::string> Content::CheckAll() {
     const auto& r = Parse(true, name);
     errors.insert(errors.end(), r.errors.begin(), r.errors.end());
   }
+  CheckModels(root_, errors);
   return errors;
 }
 

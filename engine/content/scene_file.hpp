@@ -42,6 +42,8 @@ class Content : public SceneSource {
   std::shared_ptr<const AssetData> LoadAsset(AssetKind kind, std::string_view name);
   // True when `name` is a template of this content.
   bool HasTemplate(std::string_view name) const;
+  // True when `name` is a model of this content (models/NAME.json).
+  bool HasModel(std::string_view name) const;
 
   struct Document;  // a checked file, ready to build
 

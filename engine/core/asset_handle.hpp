@@ -6,10 +6,10 @@
 
 namespace engine {
 
-enum class AssetKind { AudioClip, Picture, VideoClip, Template };
+enum class AssetKind { AudioClip, Picture, VideoClip, Template, Model };
 
 // What the runtime knows of one asset file: its name under the content's assets/ (a template's
-// name for templates) and, for clips, its length in seconds (0 when it cannot be told).
+// or a model's name for those) and, for clips, its length in seconds (0 when it cannot be told).
 struct AssetData {
   AssetKind kind = AssetKind::Picture;
   std::string name;
@@ -46,5 +46,6 @@ using AudioClip = AssetHandle<AssetKind::AudioClip>;
 using Picture = AssetHandle<AssetKind::Picture>;
 using VideoClip = AssetHandle<AssetKind::VideoClip>;
 using Template = AssetHandle<AssetKind::Template>;
+using ModelAsset = AssetHandle<AssetKind::Model>;  // a model of the content's models/
 
 }  // namespace engine

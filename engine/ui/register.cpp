@@ -1,5 +1,7 @@
 #include "engine/ui/input.hpp"
+#include "engine/ui/map_view.hpp"
 #include "engine/ui/media.hpp"
+#include "engine/ui/model.hpp"
 #include "engine/ui/ui.hpp"
 
 namespace engine {
@@ -15,6 +17,8 @@ void RegisterUiComponents(Registry& registry) {
   registry.Add<AudioSource>("AudioSource");
   registry.Add<VideoPlayer>("VideoPlayer");
   registry.Add<Camera>("Camera");
+  registry.Add<Model>("Model");
+  registry.Add<MapView>("MapView");
 }
 
 }  // namespace engine

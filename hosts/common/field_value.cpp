@@ -65,6 +65,8 @@ const std::string& AssetName(const engine::TypeDesc& type, const void* address, 
       return read(static_cast<const engine::Picture*>(address));
     case engine::AssetKind::VideoClip:
       return read(static_cast<const engine::VideoClip*>(address));
+    case engine::AssetKind::Model:
+      return read(static_cast<const engine::ModelAsset*>(address));
     case engine::AssetKind::Template:
       break;
   }

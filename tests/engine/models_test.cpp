@@ -1,0 +1,140 @@
+#include "engine/content/models.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <fstream>
+
+#include "engine/content/scene_file.hpp"
+#include "engine/core/runtime.hpp"
+#include "engine/ui/media.hpp"
+#include "engine/ui/model.hpp"
+#include "tests/support/registry.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+// A content folder with one scene and a models/ folder, removed afterwards.
+class ModelContent {
+ public:
+  ModelContent()
+      : root_(fs::temp_directory_path() /
+              ("entrena-models-" + std::to_string(getpid()) + "-" + std::to_string(Next()))) {
+    for (const char* folder : {"scenes", "templates", "assets", "models"}) {
+      fs::create_directories(root_ / folder);
+    }
+    Write("app.json", R"({ "startScene": "Main" })");
+  }
+  ~ModelContent() { fs::remove_all(root_); }
+  void Write(const std::string& name, const std::string& text) const {
+    std::ofstream(root_ / name, std::ios::binary) << text;
+  }
+  const fs::path& Root() const { return root_; }
+
+ private:
+  static int Next() {
+    static int n = 0;
+    return ++n;
+  }
+  fs::path root_;
+};
+
+const char* const kFigure = R"({
+  "kind": "figure",
+  "bones": [
+    { "name": "hips", "at": [0, 1, 0], "parts": [ { "shape": "box", "size": [0.3, 0.2, 0.2],
+                                                   "color": "#203040" } ] },
+    { "name": "spine", "parent": "hips", "at": [0, 0.1, 0] }
+  ],
+  "clips": {
+    "idle": { "length": 2, "keys": [ { "t": 0, "pose": { "spine": [2, 0, 0] } } ] },
+    "crunch": { "length": 2, "keys": [ { "t": 0, "root": [0, 0.1, 0] },
+                                       { "t": 1, "pose": { "spine": [35, 0, 0] } } ] }
+  },
+  "animator": { "idle": "idle", "parameters": { "abdominales": "crunch" } }
+})";
+
+TEST(Models, AnObjectNamesItsModelAndTheCheckKnowsTheNames) {
+  ModelContent dir;
+  dir.Write("models/coach.json", kFigure);
+  dir.Write("scenes/Main.json", R"({ "objects": [
+      { "name": "Coach", "components": [
+          { "type": "Animator", "parameters": { "abdominales": true } },
+          { "type": "Model", "model": "coach" } ] },
+      { "name": "Ghost", "components": [ { "type": "Model", "model": "ghost" } ] },
+      { "name": "Out", "components": [ { "type": "Model", "model": "../coach" } ] } ] })");
+  test_support::EngineRegistry registry;
+  engine::Content content(dir.Root(), registry);
+  EXPECT_THAT(content.CheckAll(),
+              ElementsAre("scenes/Main.json: objects[1].components[0].model: no model named "
+                          "\"ghost\" in models/",
+                          "scenes/Main.json: objects[2].components[0].model: no model named "
+                          "\"../coach\" in models/"));
+
+  dir.Write("scenes/Main.json", R"({ "objects": [ { "name": "Coach", "components": [
+      { "type": "Animator", "parameters": { "abdominales": true } },
+      { "type": "Model", "model": "coach" } ] } ] })");
+  auto fresh = std::make_shared<engine::Content>(dir.Root(), registry);
+  EXPECT_THAT(fresh->CheckAll(), IsEmpty());
+  engine::Runtime rt(registry, std::make_unique<engine::MemoryPrefs>());
+  rt.SetSceneSource(fresh);
+  rt.LoadScene("Main");
+  rt.ApplyPendingLoads();
+  const auto* model = rt.FindPath("Coach")->GetComponent<engine::Model>();
+  ASSERT_NE(model, nullptr);
+  EXPECT_EQ(model->model.Name(), "coach");
+  ASSERT_NE(model->Parameters(), nullptr);
+  EXPECT_TRUE(model->Parameters()->GetBool("abdominales"));
+}
+
+struct BadModel {
+  const char* text;
+  std::vector<std::string> errors;
+};
+
+class BadModels : public testing::TestWithParam<BadModel> {};
+
+TEST_P(BadModels, AreReportedWithFileAndPath) {
+  ModelContent dir;
+  dir.Write("models/m.json", GetParam().text);
+  std::vector<std::string> errors;
+  engine::CheckModels(dir.Root(), errors);
+  EXPECT_EQ(errors, GetParam().errors);
+}
+
+const std::string kM = "models/m.json: ";
+
+INSTANTIATE_TEST_SUITE_P(
+    ModelFiles, BadModels,
+    testing::Values(
+        BadModel{R"({ "kind": "figure", )", {kM + "expected a JSON object (a model)"}},
+        BadModel{R"({ "kind": "statue" })", {kM + "kind: expected \"figure\" or \"shapes\""}},
+        BadModel{R"({ "kind": "shapes", "parts": [ { "shape": "blob" },
+                      { "shape": "box", "at": [1, 2], "color": "red" }, 3 ] })",
+                 {kM + "parts[0].shape: unknown shape \"blob\"",
+                  kM + "parts[1].at: expected an array of 3 finite numbers",
+                  kM + "parts[1].color: expected a colour \"#RRGGBB\"",
+                  kM + "parts[2]: expected a part with a \"shape\""}},
+        BadModel{R"({ "kind": "figure",
+                      "bones": [ { "name": "hips", "parent": "spine" }, { "name": "spine" },
+                                 { "name": "spine" } ],
+                      "clips": { "a": { "length": 0, "keys": [
+                                   { "t": 1, "pose": { "tail": [1, 2, 3], "hips": [1] } },
+                                   { "t": 0.5 } ] } },
+                      "animator": { "idle": "b", "parameters": { "bici": 3 } } })",
+                 {kM + "bones[0].parent: expected the name of a bone listed before \"hips\"",
+                  kM + "bones[2].name: a second bone \"spine\"",
+                  kM + "clips.a.length: expected a length in seconds above 0",
+                  kM + "clips.a.keys[0].t: expected times that rise within the clip's length",
+                  kM + "clips.a.keys[0].pose.hips: expected an array of 3 finite numbers",
+                  kM + "clips.a.keys[0].pose.tail: no bone named \"tail\"",
+                  kM + "clips.a.keys[1].t: expected times that rise within the clip's length",
+                  kM + "animator.idle: expected the name of a clip of this model",
+                  kM + "animator.parameters.bici: expected the name of a clip of this model"}}));
+
+}  // namespace
