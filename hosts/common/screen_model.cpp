@@ -6,6 +6,7 @@
 #include "app/ar/ar_placement.hpp"
 #include "engine/ui/input.hpp"
 #include "engine/ui/media.hpp"
+#include "engine/ui/model.hpp"
 #include "engine/ui/ui.hpp"
 #include "engine/web/web.hpp"
 #include "engine/xr/xr.hpp"
@@ -50,6 +51,19 @@ std::optional<NodeRect> RectOf(const Object& o) {
     }
   }
   return std::nullopt;
+}
+
+// The object whose rectangle a model is drawn in: the outermost one, from `o` up, that has a
+// rectangle and a Model of its own (a map with its pins), else the nearest with a rectangle.
+const Object* StageOf(const Object& o) {
+  const Object* nearest = nullptr;
+  const Object* outermost = nullptr;
+  for (const Object* at = &o; at; at = at->Parent()) {
+    if (!at->GetComponent<engine::UiRect>()) continue;
+    if (!nearest) nearest = at;
+    if (at->GetComponent<engine::Model>()) outermost = at;
+  }
+  return outermost ? outermost : nearest;
 }
 
 template <class Clip>
@@ -129,7 +143,17 @@ ScreenModel ScreenModelBuilder::Build() {
         oneShots_.push_back({nextOneShot_++, id, o.Path(), ClipName(audio->lastOneShot)});
       }
     }
-    // The 3D objects join `models` here once they carry a component naming their model.
+    if (const auto* m = o.GetComponent<engine::Model>(); m && m->Enabled() && m->model) {
+      ScreenModelObject object{ids.IdOf(o),  o.Path(), m->model.Name(), o.Position(),
+                               o.Rotation(), {},       std::nullopt,    {}};
+      if (const engine::Animator* animator = m->Parameters())
+        object.parameters = animator->parameters;
+      if (const Object* stage = StageOf(o)) {
+        object.stage = RectOf(*stage);
+        object.stagePath = stage->Path();
+      }
+      model.models.push_back(std::move(object));
+    }
     if (!node.text && !node.image && !node.button && !node.input && &o != webObject) return true;
     node.id = ids.IdOf(o);
     node.path = o.Path();
@@ -222,6 +246,15 @@ json ScreenModel::ToJson() const {
                        {"position", Vec(m.position)},
                        {"rotation", Rot(m.rotation)},
                        {"parameters", m.parameters}});
+    if (m.stage) {
+      objects.back()["stage"] = {{"path", m.stagePath},
+                                 {"x", m.stage->x},
+                                 {"y", m.stage->y},
+                                 {"w", m.stage->w},
+                                 {"h", m.stage->h}};
+    } else {
+      objects.back()["stage"] = nullptr;
+    }
   }
   out["models"] = std::move(objects);
   if (camera) {

@@ -94,6 +94,10 @@ struct ScreenModelObject {
   engine::Vec3 position;
   engine::Quat rotation;
   std::map<std::string, bool> parameters;
+  // The UI rectangle it is drawn in, and that rectangle's object; none: drawn in the world,
+  // through the camera.
+  std::optional<NodeRect> stage;
+  std::string stagePath;
 };
 
 struct ScreenCamera {

@@ -139,3 +139,59 @@ TEST(Drivers, AStallIsCaughtUpInFramesOfAtMostAThirtiethOfASecond) {
 }
 
 }  // namespace
+
+namespace {
+
+// The shipped content on a memory store, started, then showing `scene`.
+struct ShippedWorld {
+  host::AppInstance app{[] {
+    host::AppSetup setup;
+    setup.content = ENTRENA_FIXTURES "/../../content";
+    setup.prefs = std::make_unique<engine::MemoryPrefs>();
+    return setup;
+  }()};
+  host::Driver driver{app.GetRuntime()};
+  host::ScreenModelBuilder models{driver};
+  explicit ShippedWorld(const std::string& scene) {
+    EXPECT_EQ(app.Start(), "");
+    app.GetRuntime().GetPrefs().SetString("Ejercicio", "abs");
+    app.GetRuntime().LoadScene(scene);
+    driver.Frame(1 / 60.0);
+    driver.Frame(1 / 60.0);
+  }
+};
+
+TEST(ScreenModels, ModelsCarryTheirParametersAndTheRectangleTheyAreDrawnIn) {
+  ShippedWorld routine("AbsRutina");
+  routine.app.GetRuntime()
+      .FindPath("Canvas/PanAbs/Controles/Escenario/Coach")
+      ->GetComponent<engine::Animator>()
+      ->SetBool("abdominales", true);
+  nlohmann::json json = routine.models.Build().ToJson();
+  ASSERT_EQ(json["models"].size(), 1u);
+  const nlohmann::json& coach = json["models"][0];
+  EXPECT_EQ(coach["model"], "coach");
+  EXPECT_EQ(coach["parameters"]["abdominales"], true);
+  EXPECT_EQ(coach["parameters"]["bici"], false);
+  EXPECT_EQ(coach["stage"]["path"], "Canvas/PanAbs/Controles/Escenario");
+  EXPECT_EQ(coach["stage"]["y"], 1150);
+
+  // The map and its pins share the map's rectangle; the map's camera is the model's camera.
+  ShippedWorld map("ZoomableMap");
+  json = map.models.Build().ToJson();
+  ASSERT_EQ(json["models"].size(), 6u);
+  for (const auto& m : json["models"]) {
+    EXPECT_EQ(m["stage"]["path"], "Canvas/Mapa") << m["path"];
+    EXPECT_EQ(m["model"], m["path"] == "Canvas/Mapa" ? "parkMap" : "pin");
+  }
+  EXPECT_GT(json["camera"]["position"][1].get<float>(), 30);
+
+  // In AR the room and the marker stand in the world.
+  ShippedWorld ar("AbsAR");
+  json = ar.models.Build().ToJson();
+  ASSERT_EQ(json["models"].size(), 1u);  // the marker hides until a floor is seen
+  EXPECT_EQ(json["models"][0]["model"], "room");
+  EXPECT_EQ(json["models"][0]["stage"], nullptr);
+}
+
+}  // namespace
