@@ -22,31 +22,24 @@ std::string ClassName(const std::type_info& type) {
 
 }  // namespace
 
-bool RefBase::IsSet() const {
-  if (object_.expired()) return false;
-  // Only the frame thread touches objects, so the target cannot go between the two tests.
-  const Object* o = object_.lock().get();
-  return !o->IsDestroyed() && (component_ == nullptr || !component_->destroyed_);
-}
-
-Object* RefBase::ObjectOrNull() const { return IsSet() ? object_.lock().get() : nullptr; }
-
 void RefBase::SetObject(Object* object) {
   component_ = nullptr;
   if (object && !object->IsDestroyed()) {
-    object_ = object->weak_from_this();
+    life_ = object->weak_from_this();
+    object_ = object;
   } else {
-    object_.reset();
+    life_.reset();
+    object_ = nullptr;
   }
 }
 
 void RefBase::SetComponent(Component* component) {
   if (component && !component->destroyed_ && !component->GetObject().IsDestroyed()) {
-    object_ = component->GetObject().weak_from_this();
+    life_ = component->GetObject().weak_from_this();
+    object_ = &component->GetObject();
     component_ = component;
   } else {
-    object_.reset();
-    component_ = nullptr;
+    Reset();
   }
 }
 
@@ -69,6 +62,7 @@ std::string_view Component::TypeName() const {
 void Component::SetEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;
+  if (object_) object_->GetRuntime().Restructured();
   if (destroyed_ || !created_ || !object_->ActiveInHierarchy()) return;
   Runtime& rt = GetRuntime();
   if (enabled) {
@@ -86,6 +80,11 @@ Object::Object(Runtime& runtime, std::string name) : runtime_(runtime), name_(st
 
 Object::~Object() = default;
 
+void Object::SetTag(std::string tag) {
+  tag_ = std::move(tag);
+  runtime_.Restructured();
+}
+
 bool Object::ActiveInHierarchy() const {
   for (const Object* o = this; o; o = o->parent_) {
     if (!o->activeSelf_) return false;
@@ -97,6 +96,7 @@ void Object::SetActive(bool active) {
   if (activeSelf_ == active || destroyed_) return;
   const bool before = ActiveInHierarchy();
   activeSelf_ = active;
+  runtime_.Restructured();
   const bool after = ActiveInHierarchy();
   if (before != after) runtime_.PropagateActive(*this, after);
 }

@@ -33,24 +33,30 @@ class RefBase {
  public:
   RefBase() = default;
   RefBase(const RefBase& other) = default;
-  // Takes the other's target but keeps this handle's own name for messages (assigning a handle
-  // to itself copies its own members: harmless).
-  RefBase& operator=(const RefBase& other) {  // NOLINT(bugprone-unhandled-self-assignment)
+  // Takes the other's target but keeps this handle's own name for messages.
+  RefBase& operator=(const RefBase& other) {
+    life_ = other.life_;
     object_ = other.object_;
     component_ = other.component_;
     return *this;
   }
 
   // True when the target exists and its object has not been destroyed.
-  bool IsSet() const;
+  bool IsSet() const {
+    // The weak handle only says whether the object still exists; it is never locked, since
+    // only the frame thread creates and frees objects.
+    return object_ != nullptr && !life_.expired() && !Destroyed(*object_) &&
+           (component_ == nullptr || !Destroyed(*component_));
+  }
   explicit operator bool() const { return IsSet(); }
   // The target's object, or nullptr when empty (never throws).
-  Object* ObjectOrNull() const;
+  Object* ObjectOrNull() const { return IsSet() ? object_ : nullptr; }
   // The target component (nullptr for object handles or when empty; never throws).
   Component* ComponentOrNull() const { return IsSet() ? component_ : nullptr; }
   // Makes the handle empty.
   void Reset() {
-    object_.reset();
+    life_.reset();
+    object_ = nullptr;
     component_ = nullptr;
   }
   // Names the handle after the field that holds it, for the message when it is found empty.
@@ -72,7 +78,11 @@ class RefBase {
   [[noreturn]] void ThrowMissing() const;
 
  private:
-  std::weak_ptr<Object> object_;
+  static bool Destroyed(const Object& object);
+  static bool Destroyed(const Component& component);
+
+  std::weak_ptr<Object> life_;  // expires when the object is freed
+  Object* object_ = nullptr;    // the same object, reached without the weak handle
   Component* component_ = nullptr;
   const Component* owner_ = nullptr;
   std::string field_;
@@ -177,7 +187,8 @@ class Object : public std::enable_shared_from_this<Object> {
   const std::string& Name() const { return name_; }
   void SetName(std::string name) { name_ = std::move(name); }
   const std::string& Tag() const { return tag_; }
-  void SetTag(std::string tag) { tag_ = std::move(tag); }
+  // Sets the tag; lookups by tag see it at once.
+  void SetTag(std::string tag);
 
   // The object's own flag.
   bool ActiveSelf() const { return activeSelf_; }
@@ -244,5 +255,8 @@ class Object : public std::enable_shared_from_this<Object> {
   std::vector<std::shared_ptr<Object>> children_;
   std::vector<std::unique_ptr<Component>> components_;
 };
+
+inline bool RefBase::Destroyed(const Object& object) { return object.IsDestroyed(); }
+inline bool RefBase::Destroyed(const Component& component) { return component.destroyed_; }
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #include "engine/core/runtime.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -19,6 +20,21 @@ void InsertBySerial(std::vector<Component*>& list, Component* c, T serialOf) {
 }
 
 }  // namespace
+
+std::size_t Runtime::NextSlot() {
+  static std::atomic<std::size_t> next{0};
+  return next++;
+}
+
+void Runtime::MakeShared(std::size_t slot, std::shared_ptr<void> value) {
+  if (slot >= shared_.size()) shared_.resize(slot + 1);
+  shared_[slot] = std::move(value);
+}
+
+Runtime::Lookup& Runtime::LookupOf(std::size_t slot) const {
+  if (slot >= lookups_.size()) lookups_.resize(slot + 1);
+  return lookups_[slot];
+}
 
 Runtime::Runtime(const Registry& registry, std::unique_ptr<Prefs> prefs)
     : registry_(registry), prefs_(std::move(prefs)) {}
@@ -58,10 +74,12 @@ void Runtime::ReportFailure(const Component* component, std::string_view what,
 
 void Runtime::Attached(Component& c) {
   c.serial_ = nextSerial_++;
+  Restructured();
   NameReferences(c, *this);
   if (buildDepth_ == 0 && c.object_->ActiveInHierarchy()) {
     CreateComponent(c);
-    if (c.enabled_ && !c.destroyed_) EnableComponent(c);
+    // OnCreate may have switched the object off: it is then enabled when it is switched on.
+    if (c.enabled_ && !c.destroyed_ && c.object_->ActiveInHierarchy()) EnableComponent(c);
   }
 }
 
@@ -78,12 +96,14 @@ void Runtime::EnableComponent(Component& c) {
   ++readyEpoch_;  // a queued component of this object may now be able to start
   if (c.live_ || c.destroyed_) return;
   c.live_ = true;
+  Restructured();
   Dispatch(&c, "OnEnable", [&] { c.OnEnable(); });
 }
 
 void Runtime::DisableComponent(Component& c) {
   if (!c.live_) return;
   c.live_ = false;
+  Restructured();
   Dispatch(&c, "OnDisable", [&] { c.OnDisable(); });
 }
 
@@ -148,13 +168,14 @@ void Runtime::Tick(float dt) {
   time_.time = ToFloat(elapsed_);
   ++time_.frameCount;
 
-  RunFirstFrames();
-  RunFrames();
-  ResumeRoutines();
-  RunDueDestructions();
-  Cleanup();
-  Commit();
-  ApplyPendingLoads();
+  // Each step is looked at here and entered only when it has something to do.
+  if (!startQueue_.empty() && readyEpoch_ != idleEpoch_) RunFirstFrames();
+  if (!frameList_.empty()) RunFrames();
+  if (!routines_.empty()) ResumeRoutines();
+  if (!endOfFrame_.empty() || !delayed_.empty()) RunDueDestructions();
+  if (sweepDue_) Cleanup();
+  if (prefs_->HasDirty()) Commit();
+  if (!pendingLoads_.empty()) ApplyPendingLoads();
 }
 
 void Runtime::Input(std::string_view what, const std::function<void()>& input) {
@@ -198,25 +219,13 @@ void Runtime::RunFirstFrames() {
   if (!startedAny) idleEpoch_ = epoch;
 }
 
-namespace {
-
-// Component::IsActiveAndEnabled, in reach of the compiler in the one loop that asks it of
-// every hook every frame.
-bool RunsThisFrame(const Component& c, const Object& object) {
-  if (!c.enabled_ || object.IsDestroyed()) return false;
-  for (const Object* o = &object; o; o = o->Parent()) {
-    if (!o->ActiveSelf()) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 void Runtime::RunFrames() {
   ++walkDepth_;
   for (std::size_t i = 0; i < frameList_.size(); ++i) {
     Component* c = frameList_[i];
-    if (c->destroyed_ || !c->wantsFrame_ || !RunsThisFrame(*c, *c->object_)) continue;
+    // Live is enabled on an object active in the hierarchy, kept by the enable and disable
+    // hooks as they run, so no hook needs its object and ancestors looked at here.
+    if (!c->live_ || c->destroyed_ || !c->wantsFrame_) continue;
     // Dispatch, less the walk count that this loop already holds.
     try {
       c->OnFrame();
@@ -314,6 +323,7 @@ Object& Runtime::CreateObject(std::string name, Object* parent) {
     (scene ? scene->roots_ : kept_).push_back(object);
     if (buildDepth_ > 0) builtRoots_.push_back(object);
   }
+  Restructured();
   return *object;
 }
 
@@ -354,6 +364,7 @@ void Runtime::Keep(Object& object) {
   if (it == roots.end()) return;
   kept_.push_back(*it);
   roots.erase(it);
+  Restructured();
   std::function<void(Object&)> clear = [&](Object& o) {
     o.scene_ = nullptr;
     for (auto& c : o.children_) clear(*c);
@@ -391,8 +402,10 @@ void Runtime::DestroyTree(Object& object) {
     Component& c = *object.components_[i];
     if (c.created_ && !c.destroyed_) Dispatch(&c, "OnDestroy", [&] { c.OnDestroy(); });
     c.destroyed_ = true;
+    Restructured();
   }
   object.destroyed_ = true;
+  Restructured();
   sweepDue_ = true;
   for (auto& r : routines_) {
     if (r.owner->object_ == &object) r.cancelled = true;
@@ -404,6 +417,7 @@ void Runtime::DestroyTree(Object& object) {
 void Runtime::Detach(Object& object) {
   auto* siblings = SiblingsOf(object);
   std::erase_if(*siblings, [&](auto& p) { return p.get() == &object; });
+  Restructured();
 }
 
 // Drops what destruction left behind once no walk still holds pointers into it.
@@ -458,6 +472,7 @@ void Runtime::UnloadAll() {
   }
   auto unloaded = std::move(scenes_);
   scenes_.clear();
+  Restructured();
   for (auto& scene : unloaded) {
     for (auto& h : std::vector(sceneUnloaded.handlers_)) {
       Dispatch(h.owner, h.what, [&] { h.handler(*scene); });
@@ -473,6 +488,7 @@ void Runtime::ApplyLoad(const LoadRequest& request) {
   if (request.mode == LoadMode::Single) UnloadAll();
   auto scene = std::make_shared<Scene>(request.name, ++nextSceneHandle_);
   scenes_.push_back(scene);
+  Restructured();
   const auto roots = Build(*plan, scene.get());
   if (request.mode == LoadMode::Single || !active_) active_ = scene.get();
   // A root may destroy itself or be kept while it starts.

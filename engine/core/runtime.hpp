@@ -108,12 +108,16 @@ class Runtime {
   // The first component of kind T on an active object, or nullptr.
   template <class T>
   T* FindObjectOfType() const {
-    T* found = nullptr;
-    ForEachObject([&](Object& o) {
-      if (!found && o.ActiveInHierarchy()) found = o.GetComponent<T>();
-      return found == nullptr;
-    });
-    return found;
+    Lookup& cached = LookupOf(SlotOf<T>());
+    if (cached.version != structure_) {
+      T* found = nullptr;
+      ForEachObject([&](Object& o) {
+        if (!found && o.ActiveInHierarchy()) found = o.GetComponent<T>();
+        return found == nullptr;
+      });
+      cached = {structure_, found};
+    }
+    return static_cast<T*>(cached.found);
   }
   // The object at `path` (names from a root joined by "/"), searched in the loaded scenes and
   // then the kept set, inactive objects included; nullptr when none.
@@ -126,10 +130,17 @@ class Runtime {
   // The runtime's one S, created on first use: class-wide values and services live here.
   template <class S>
   S& Shared() {
-    auto& slot = shared_[std::type_index(typeid(S))];
-    if (!slot) slot = std::make_shared<S>();
-    return *static_cast<S*>(slot.get());
+    const std::size_t slot = SlotOf<S>();
+    if (slot >= shared_.size() || !shared_[slot]) [[unlikely]] {
+      MakeShared(slot, std::make_shared<S>());
+    }
+    return *static_cast<S*>(shared_[slot].get());
   }
+
+  // Moves on with every change to what the lookups over the scenes can see: an object created
+  // or destroyed, a component attached, enabled or disabled, SetActive, a tag, Keep, a scene
+  // loaded or unloaded. A lookup's answer holds while this stays where it was.
+  std::uint64_t StructureVersion() const { return structure_; }
 
   // Starts a routine for `owner`: it runs at once up to its first suspension and ends when the
   // owner's object is destroyed.
@@ -172,6 +183,22 @@ class Runtime {
     std::string name;
     LoadMode mode;
   };
+
+  struct Lookup {
+    std::uint64_t version = ~std::uint64_t{0};
+    void* found = nullptr;
+  };
+
+  // A small number of its own for each type that Shared or FindObjectOfType is asked for.
+  static std::size_t NextSlot();
+  template <class S>
+  static std::size_t SlotOf() {
+    static const std::size_t slot = NextSlot();
+    return slot;
+  }
+  void MakeShared(std::size_t slot, std::shared_ptr<void> value);
+  Lookup& LookupOf(std::size_t slot) const;
+  void Restructured() { ++structure_; }
 
   void ReportFailure(const Component* component, std::string_view what, std::exception_ptr error);
   // Hook plumbing, each inside a dispatch.
@@ -227,7 +254,9 @@ class Runtime {
   int walkDepth_ = 0;
   bool sweepDue_ = false;  // something was destroyed or is done with: Cleanup has work to do
   bool commitFailing_ = false;
-  std::unordered_map<std::type_index, std::shared_ptr<void>> shared_;
+  std::uint64_t structure_ = 0;
+  mutable std::vector<Lookup> lookups_;        // FindObjectOfType's answers, by type
+  std::vector<std::shared_ptr<void>> shared_;  // by type
 };
 
 template <class S>

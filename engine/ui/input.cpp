@@ -1,6 +1,7 @@
 #include "engine/ui/input.hpp"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "engine/core/runtime.hpp"
 
@@ -25,7 +26,15 @@ void Touches::Advance() {
   for (auto& t : touches) t.phase = TouchPhase::Stationary;
 }
 
-Camera* Camera::Current(Runtime& runtime) {
+namespace {
+
+// The current camera as last found, good while the scenes' structure stays as it was.
+struct CurrentCamera {
+  std::uint64_t version = ~std::uint64_t{0};
+  Camera* camera = nullptr;
+};
+
+Camera* FindCurrentCamera(Runtime& runtime) {
   Camera* first = nullptr;
   Camera* tagged = nullptr;
   runtime.ForEachObject([&](Object& o) {
@@ -38,6 +47,17 @@ Camera* Camera::Current(Runtime& runtime) {
     return tagged == nullptr;
   });
   return tagged ? tagged : first;
+}
+
+}  // namespace
+
+Camera* Camera::Current(Runtime& runtime) {
+  CurrentCamera& current = runtime.Shared<CurrentCamera>();
+  if (current.version != runtime.StructureVersion()) {
+    current.camera = FindCurrentCamera(runtime);
+    current.version = runtime.StructureVersion();
+  }
+  return current.camera;
 }
 
 Vec3 Camera::ViewportToScreenPoint(Vec3 viewport) const {

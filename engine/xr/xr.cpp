@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/core/runtime.hpp"
 #include "engine/ui/input.hpp"
@@ -73,20 +74,43 @@ void InitializeXrLoader(Runtime& runtime) {
   world.initialised = true;
 }
 
-bool XrTracking(Runtime& runtime) {
-  if (!runtime.Shared<XrWorld>().initialised) return false;
+namespace {
+
+// What the AR lookups last found in the scenes, good while their structure stays as it was.
+struct XrScan {
+  std::uint64_t version = ~std::uint64_t{0};
+  bool sessionsTrack = true;     // no session, or one of them enabled on an active object
+  std::vector<ARPlane*> planes;  // enabled, on active objects, in load order
+};
+
+const XrScan& ScanScenes(Runtime& runtime) {
+  XrScan& scan = runtime.Shared<XrScan>();
+  if (scan.version == runtime.StructureVersion()) return scan;
   bool anySession = false;
   bool anyRunning = false;
+  scan.planes.clear();
   runtime.ForEachObject([&](Object& o) {
+    const bool active = o.ActiveInHierarchy();
     for (const auto& c : o.Components()) {
       if (auto* session = dynamic_cast<ARSession*>(c.get())) {
         anySession = true;
         if (session->IsActiveAndEnabled()) anyRunning = true;
+      } else if (auto* plane = dynamic_cast<ARPlane*>(c.get());
+                 plane && active && plane->Enabled()) {
+        scan.planes.push_back(plane);
       }
     }
-    return !anyRunning;
+    return true;
   });
-  return anyRunning || !anySession;
+  scan.sessionsTrack = anyRunning || !anySession;
+  scan.version = runtime.StructureVersion();
+  return scan;
+}
+
+}  // namespace
+
+bool XrTracking(Runtime& runtime) {
+  return runtime.Shared<XrWorld>().initialised && ScanScenes(runtime).sessionsTrack;
 }
 
 void ARPlane::Reflect(TypeInfo<ARPlane>& t) { t.Field("halfExtent", &ARPlane::halfExtent); }
@@ -109,19 +133,16 @@ bool ARRaycastManager::Raycast(float x, float y, std::vector<ARRaycastHit>& hits
   direction = direction * (1 / Length(direction));
   const Vec3 origin = camera->GetObject().Position();
 
-  std::vector<DetectedPlane> planes = runtime.Shared<XrWorld>().planes;
-  runtime.ForEachObject([&](Object& o) {
-    if (!o.ActiveInHierarchy()) return true;
-    for (const auto& c : o.Components()) {
-      if (auto* plane = dynamic_cast<ARPlane*>(c.get()); plane && plane->Enabled()) {
-        planes.push_back({plane->trackableId, o.Position(), o.Rotation(), plane->halfExtent});
-      }
-    }
-    return true;
-  });
-  for (const auto& plane : planes) {
+  // The planes the tracking detected, then those of the room in content, where they are now.
+  for (const auto& plane : runtime.Shared<XrWorld>().planes) {
     ARRaycastHit hit;
     if (HitPlane(plane, origin, direction, mask, hit)) hits.push_back(hit);
+  }
+  for (const ARPlane* plane : ScanScenes(runtime).planes) {
+    const Object& o = plane->GetObject();
+    const DetectedPlane placed{plane->trackableId, o.Position(), o.Rotation(), plane->halfExtent};
+    ARRaycastHit hit;
+    if (HitPlane(placed, origin, direction, mask, hit)) hits.push_back(hit);
   }
   std::stable_sort(hits.begin(), hits.end(), [](const ARRaycastHit& a, const ARRaycastHit& b) {
     return a.distance < b.distance;
