@@ -1,6 +1,9 @@
 #include "app/web/sample_web_view.hpp"
 
 #include <array>
+#include <cmath>
+#include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 
@@ -17,6 +20,18 @@ std::string ReplaceAll(std::string text, std::string_view from, std::string_view
     text.replace(at, from.size(), to);
   }
   return text;
+}
+
+// `value` pixels as an int, the ones past what an int holds cut to its limits.
+int SaturatedPixels(float value) {
+  if (std::isnan(value)) return 0;
+  if (value >= static_cast<float>(std::numeric_limits<int>::max())) {
+    return std::numeric_limits<int>::max();
+  }
+  if (value <= static_cast<float>(std::numeric_limits<int>::min())) {
+    return std::numeric_limits<int>::min();
+  }
+  return static_cast<int>(value);
 }
 
 }  // namespace
@@ -67,7 +82,7 @@ engine::Routine SampleWebView::Abrir2() {
     throw std::runtime_error("no canvas contains \"" + encabezado->GetObject().Path() +
                              "\" to scale the header by");
   }
-  const int top = static_cast<int>(std::lround(encabezado->height * canvas->scaleFactor));
+  const int top = SaturatedPixels(encabezado->height * canvas->scaleFactor + 0.5f);
   webView->SetMargins(0, top, 0, 1, false);
   webView->SetTextZoom(100);
   webView->SetVisibility(true);
@@ -78,42 +93,59 @@ engine::Routine SampleWebView::Abrir2() {
   }
 
   static constexpr std::array<std::string_view, 3> kExtensions = {".jpg", ".js", ".html"};
-  // Checked for all three before anything is copied, so a hostile name touches nothing.
-  for (std::string_view extension : kExtensions) {
-    const std::string name = ReplaceAll(Url, ".html", extension);
-    if (!engine::IsContainedName(name)) {
+  const engine::Paths& paths = runtime.Shared<engine::Paths>();
+  const bool byAddress = paths.shipped.find("://") != std::string::npos;
+  // Checked for all three before anything is copied, so a hostile name touches nothing. A name
+  // joined to an address is also checked as the server would read it, escapes decoded.
+  std::array<std::string, 3> names;
+  for (std::size_t index = 0; index < kExtensions.size(); ++index) {
+    const std::string name = ReplaceAll(Url, ".html", kExtensions[index]);
+    auto contained = engine::ContainedFileName(name);
+    if (!contained || (byAddress && !engine::ContainedFileName(engine::PercentDecode(name)))) {
       runtime.GetLog().Error("SampleWebView::Abrir2(): the page name \"" + Url +
                              "\" is not a plain name inside the shipped-assets and data "
                              "folders; nothing was copied and no page was loaded");
       co_return;
     }
+    names[index] = std::move(*contained);
   }
-  const engine::Paths& paths = runtime.Shared<engine::Paths>();
+  // The copies live in a folder of their own, so that no page can stand in for the store's
+  // files beside them.
+  const std::string pages = (paths.data / kPagesFolder).string();
+  const std::optional<std::string> shippedFolder =
+      byAddress ? engine::LocalPathOf(paths.shipped) : paths.shipped;
   for (std::size_t index = 0; index < kExtensions.size(); ++index) {
-    const std::string_view extension = kExtensions[index];
-    const std::string name = ReplaceAll(Url, ".html", extension);
-    const std::string source = engine::JoinPath(paths.shipped, name);
-    const std::string destination = engine::JoinPath(paths.data.string(), name);
+    const std::string& name = names[index];
+    const std::string destination = engine::JoinPath(pages, name);
     std::string bytes;
-    if (source.find("://") != std::string::npos) {
-      engine::FetchRequest request = engine::Fetch(runtime, source);
+    if (shippedFolder) {
+      // A folder on this machine, even when named by a file:// address: read through the
+      // folder, so that a link cannot lead the read out of it.
+      auto read = engine::ReadAllBytes(runtime.GetLog(), *shippedFolder, name);
+      if (!read) co_return;
+      bytes = std::move(*read);
+    } else {
+      const std::optional<std::string> source = engine::AddressBelow(paths.shipped, name);
+      if (!source) {
+        runtime.GetLog().Error("SampleWebView::Abrir2(): the shipped-assets folder \"" +
+                               paths.shipped +
+                               "\" is not an address that can be fetched; nothing was copied "
+                               "and no page was loaded");
+        co_return;
+      }
+      engine::FetchRequest request = engine::Fetch(runtime, *source);
       engine::FetchResult result = co_await request;
       if (!result.ok) {
-        runtime.GetLog().Error("SampleWebView::Abrir2(): fetching \"" + source + "\" failed (" +
+        runtime.GetLog().Error("SampleWebView::Abrir2(): fetching \"" + *source + "\" failed (" +
                                result.error + "); \"" + destination +
                                "\" was left as it was and no page was loaded");
         co_return;
       }
       bytes = std::move(result.body);
-    } else {
-      auto read = engine::ReadAllBytes(runtime.GetLog(), source);
-      if (!read) co_return;
-      bytes = std::move(*read);
     }
-    if (!engine::WriteAllBytes(runtime.GetLog(), destination, bytes)) co_return;
-    if (extension == ".html") {
-      // "%" first, so that the address names the very copy just written.
-      webView->LoadURL("file://" + ReplaceAll(ReplaceAll(destination, "%", "%25"), " ", "%20"));
+    if (!engine::WriteAllBytes(runtime.GetLog(), pages, name, bytes)) co_return;
+    if (kExtensions[index] == ".html") {
+      webView->LoadURL(engine::FileAddress(destination));
       co_return;
     }
   }

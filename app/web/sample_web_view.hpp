@@ -16,6 +16,8 @@ class SampleWebView : public engine::Component {
  public:
   // The object that holds the open view; finding it is how the page is known to be open.
   static constexpr const char* kViewObjectName = "WebViewObject";
+  // The folder of the data folder that holds the copies of shipped pages.
+  static constexpr const char* kPagesFolder = "pages";
   // Sent to every loaded page; it answers through the script bridge with its user agent.
   static constexpr const char* kUserAgentScript = "entrena.call('ua=' + navigator.userAgent)";
 
@@ -26,9 +28,9 @@ class SampleWebView : public engine::Component {
   engine::Ref<engine::UiRect> encabezado;
 
   // The opening routine: creates and shows a new view, then loads the address or copies the
-  // shipped page's ".jpg", ".js" and ".html" into the data folder and loads the copy. A page
-  // name that would leave either folder, a failed read or fetch, or a failed write stops it
-  // with the view shown and empty.
+  // shipped page's ".jpg", ".js" and ".html" into the data folder's pages/ and loads the copy.
+  // A page name that is absolute or would leave either folder, a failed read or fetch, or a
+  // failed write stops it with the view shown and empty.
   engine::Routine Abrir2();
   // Stores `w`; closes the open page, or opens `w` when none is open.
   void Abrir(std::string w);

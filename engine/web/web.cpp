@@ -1,6 +1,11 @@
 #include "engine/web/web.hpp"
 
 #include <curl/curl.h>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -11,6 +16,7 @@
 #include <mutex>
 
 #include "engine/core/log.hpp"
+#include "engine/core/paths.hpp"
 #include "engine/core/runtime.hpp"
 
 namespace engine {
@@ -228,30 +234,6 @@ std::optional<std::string> ReadAllBytes(Log& log, const std::string& path) {
   return bytes;
 }
 
-bool WriteAllBytes(Log& log, const std::string& path, std::string_view bytes) {
-  auto fail = [&](int error) {
-    log.Error("WriteAllBytes(): cannot write \"" + path + "\": " + std::strerror(error) +
-              "; the file was left as it was");
-    return false;
-  };
-  const std::filesystem::path target(path);
-  std::error_code ec;
-  if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
-  // Written beside the target and renamed over it, so the old copy stays whole until then.
-  const std::string part = path + ".part";
-  std::FILE* file = std::fopen(part.c_str(), "wb");
-  if (!file) return fail(errno);
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  int error = written ? 0 : errno;
-  if (std::fclose(file) != 0 && error == 0) error = errno;
-  if (error == 0 && std::rename(part.c_str(), path.c_str()) != 0) error = errno;
-  if (error != 0) {
-    std::remove(part.c_str());
-    return fail(error);
-  }
-  return true;
-}
-
 std::string PercentDecode(std::string_view text) {
   auto hex = [](char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -269,6 +251,291 @@ std::string PercentDecode(std::string_view text) {
     }
   }
   return out;
+}
+
+std::optional<std::string> ContainedFileName(std::string_view name) {
+  if (name.empty() || name.front() == '/' || name.find('\0') != std::string_view::npos) {
+    return std::nullopt;
+  }
+  std::vector<std::string_view> kept;
+  for (std::string_view part : SplitPath(name)) {
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (kept.empty()) return std::nullopt;  // above the folder
+      kept.pop_back();
+      continue;
+    }
+    kept.push_back(part);
+  }
+  if (kept.empty()) return std::nullopt;  // the folder itself
+  std::string out;
+  for (std::string_view part : kept) {
+    if (!out.empty()) out += '/';
+    out += part;
+  }
+  return out;
+}
+
+namespace {
+
+bool gBeneathBySystem = true;
+
+// A descriptor that closes itself.
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Fd& operator=(Fd&& other) noexcept {
+    std::swap(fd_, other.fd_);
+    return *this;
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
+// Opens `path` (relative, without "." or ".." parts) below the folder `dir`. With `noLinks`
+// no link is followed at all; without it, links are followed only while they stay below
+// `dir`. Where the system cannot do that, each part is opened in turn without following links.
+Fd OpenBeneath(int dir, const std::string& path, int flags, bool noLinks) {
+  if (gBeneathBySystem) {
+    open_how how{};
+    how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
+    how.resolve = RESOLVE_BENEATH | (noLinks ? RESOLVE_NO_SYMLINKS : 0);
+    const long fd = ::syscall(SYS_openat2, dir, path.c_str(), &how, sizeof how);
+    if (fd >= 0 || (errno != ENOSYS && errno != E2BIG)) return Fd(static_cast<int>(fd));
+  }
+  const auto parts = SplitPath(path);
+  Fd current;
+  int at = dir;
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+    Fd next(::openat(at, std::string(parts[i]).c_str(),
+                     O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!next) return next;
+    current = std::move(next);
+    at = current.get();
+  }
+  return Fd(::openat(at, std::string(parts.back()).c_str(), flags | O_NOFOLLOW | O_CLOEXEC));
+}
+
+// Why opening `path` below `dir` failed, in words: a link in the way is named as such.
+std::string WhyNotOpened(int dir, const std::string& path, int error) {
+  if (error == EXDEV) return "it leads out of its folder through a link";
+  if (error == ELOOP || error == ENOTDIR) {
+    // Which part, if any, is a link.
+    std::string so_far;
+    for (std::string_view part : SplitPath(path)) {
+      so_far += (so_far.empty() ? "" : "/") + std::string(part);
+      struct stat st {};
+      if (::fstatat(dir, so_far.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+        return "\"" + so_far + "\" is a link, and links there are not followed";
+      }
+    }
+  }
+  return std::strerror(error);
+}
+
+bool WriteBelow(Log& log, const std::string& folder, std::string_view name, std::string_view bytes,
+                const std::string& shown) {
+  auto fail = [&](const std::string& why) {
+    log.Error("WriteAllBytes(): cannot write \"" + shown + "\": " + why +
+              "; the file was left as it was");
+    return false;
+  };
+  const auto relative = ContainedFileName(name);
+  if (!relative) return fail("the name does not name a file inside the folder");
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dir) return fail(std::strerror(errno));
+  // One folder at a time, creating the missing ones; none may be a link.
+  const auto parts = SplitPath(*relative);
+  std::string walked;
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+    const std::string part(parts[i]);
+    walked += (walked.empty() ? "" : "/") + part;
+    Fd next = OpenBeneath(dir.get(), part, O_RDONLY | O_DIRECTORY, true);
+    if (!next && errno == ENOENT) {
+      if (::mkdirat(dir.get(), part.c_str(), 0755) != 0 && errno != EEXIST) {
+        return fail(std::strerror(errno));
+      }
+      next = OpenBeneath(dir.get(), part, O_RDONLY | O_DIRECTORY, true);
+    }
+    if (!next) {
+      const int error = errno;
+      std::string why = WhyNotOpened(dir.get(), part, error);
+      if (why.starts_with('"')) why = "\"" + walked + why.substr(part.size() + 1);
+      return fail(why);
+    }
+    dir = std::move(next);
+  }
+  // Written beside the target and renamed over it, so the old copy stays whole until then. The
+  // ".part" is always a new file: whatever stood there (a leftover, or a link) is removed first.
+  const std::string leaf(parts.back());
+  const std::string part = leaf + ".part";
+  auto create = [&] { return OpenBeneath(dir.get(), part, O_WRONLY | O_CREAT | O_EXCL, true); };
+  Fd file = create();
+  if (!file && errno == EEXIST && ::unlinkat(dir.get(), part.c_str(), 0) == 0) file = create();
+  if (!file) return fail(std::strerror(errno));
+  int error = 0;
+  for (std::size_t done = 0; done < bytes.size() && error == 0;) {
+    const ssize_t n = ::write(file.get(), bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0)
+      error = errno;
+    else
+      done += static_cast<std::size_t>(n);
+  }
+  if (error == 0 && ::fsync(file.get()) != 0) error = errno;
+  file = Fd();
+  // A rename replaces a link at the target itself, never what it points to.
+  if (error == 0 && ::renameat(dir.get(), part.c_str(), dir.get(), leaf.c_str()) != 0) {
+    error = errno;
+  }
+  if (error != 0) {
+    ::unlinkat(dir.get(), part.c_str(), 0);
+    return fail(std::strerror(error));
+  }
+  return true;
+}
+
+}  // namespace
+
+void ResolveBeneathBySystem(bool use) { gBeneathBySystem = use; }
+
+bool WriteAllBytes(Log& log, const std::string& path, std::string_view bytes) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return WriteBelow(log, ".", path, bytes, path);
+  return WriteBelow(log, slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1), bytes,
+                    path);
+}
+
+bool WriteAllBytes(Log& log, const std::string& folder, std::string_view name,
+                   std::string_view bytes) {
+  return WriteBelow(log, folder, name, bytes, JoinPath(folder, name));
+}
+
+std::optional<std::string> ReadAllBytes(Log& log, const std::string& folder,
+                                        std::string_view name) {
+  const std::string shown = JoinPath(folder, name);
+  auto fail = [&](const std::string& why) -> std::optional<std::string> {
+    log.Error("ReadAllBytes(): cannot read \"" + shown + "\": " + why + "; nothing was read");
+    return std::nullopt;
+  };
+  const auto relative = ContainedFileName(name);
+  if (!relative) return fail("the name does not name a file inside the folder");
+  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dir) return fail(std::strerror(errno));
+  // Not blocking on the open, so that a pipe in the folder cannot stall the frame.
+  Fd file = OpenBeneath(dir.get(), *relative, O_RDONLY | O_NONBLOCK, false);
+  if (!file) return fail(WhyNotOpened(dir.get(), *relative, errno));
+  struct stat st {};
+  if (::fstat(file.get(), &st) != 0) return fail(std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) return fail(S_ISDIR(st.st_mode) ? "Is a directory" : "not a file");
+  std::string bytes;
+  char buffer[1 << 16];
+  while (true) {
+    const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fail(std::strerror(errno));
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  return bytes;
+}
+
+namespace {
+
+// Each byte of `text` but the unreserved ones as %XX.
+std::string EscapeFileName(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+      out += ch;
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+std::string EscapePath(std::string_view path) {
+  std::string out;
+  bool first = true;
+  for (std::string_view part : SplitPath(path)) {
+    if (!first) out += '/';
+    first = false;
+    out += EscapeFileName(part);
+  }
+  return out;
+}
+
+// A parsed address that cleans up after itself.
+struct Url {
+  CURLU* handle = curl_url();
+  Url() = default;
+  Url(const Url&) = delete;
+  Url& operator=(const Url&) = delete;
+  ~Url() { curl_url_cleanup(handle); }
+  std::optional<std::string> Get(CURLUPart part, unsigned flags = 0) const {
+    char* text = nullptr;
+    if (!handle || curl_url_get(handle, part, &text, flags) != CURLUE_OK || !text) {
+      return std::nullopt;
+    }
+    std::string out(text);
+    curl_free(text);
+    return out;
+  }
+};
+
+}  // namespace
+
+std::optional<std::string> AddressBelow(const std::string& folder, std::string_view name) {
+  const std::string scheme = SchemeOf(folder);
+  if (scheme != "http" && scheme != "https" && scheme != "file") return std::nullopt;
+  Url url;
+  if (!url.handle || curl_url_set(url.handle, CURLUPART_URL, folder.c_str(), 0) != CURLUE_OK) {
+    return std::nullopt;
+  }
+  std::string path = url.Get(CURLUPART_PATH).value_or("/");
+  if (!path.ends_with('/')) path += '/';
+  path += EscapePath(name);
+  if (curl_url_set(url.handle, CURLUPART_PATH, path.c_str(), 0) != CURLUE_OK) return std::nullopt;
+  curl_url_set(url.handle, CURLUPART_FRAGMENT, nullptr, 0);
+  return url.Get(CURLUPART_URL);
+}
+
+std::string FileAddress(std::string_view path) {
+  Url url;
+  const std::string escaped = EscapePath(path);
+  if (url.handle && curl_url_set(url.handle, CURLUPART_SCHEME, "file", 0) == CURLUE_OK &&
+      curl_url_set(url.handle, CURLUPART_PATH, escaped.c_str(), 0) == CURLUE_OK) {
+    if (auto address = url.Get(CURLUPART_URL)) return *address;
+  }
+  return "file://" + escaped;
+}
+
+std::optional<std::string> LocalPathOf(const std::string& address) {
+  if (SchemeOf(address) != "file") return std::nullopt;
+  Url url;
+  // libcurl refuses a file:// address with any host but "localhost".
+  if (!url.handle || curl_url_set(url.handle, CURLUPART_URL, address.c_str(), 0) != CURLUE_OK) {
+    return std::nullopt;
+  }
+  auto path = url.Get(CURLUPART_PATH, CURLU_URLDECODE);
+  if (!path || path->find('\0') != std::string::npos) return std::nullopt;
+  return path;
 }
 
 // ---- fetch ---------------------------------------------------------------------------------

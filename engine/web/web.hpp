@@ -143,6 +143,36 @@ bool WriteAllBytes(Log& log, const std::string& path, std::string_view bytes);
 // `text` with every %XX escape decoded.
 std::string PercentDecode(std::string_view text);
 
+// The file a name names inside its folder, as a relative path: "." and empty parts dropped,
+// ".." taken back within the name ("a/./b//c" is "a/b/c", "a/../b" is "b"); std::nullopt when
+// the name is empty, holds a NUL, is absolute, names the folder itself or leaves it. Every other
+// byte, a backslash included, is an ordinary byte of a file name.
+std::optional<std::string> ContainedFileName(std::string_view name);
+
+// The file `name` inside `folder` (which must exist), read without leaving the folder through
+// a link; only regular files are read. std::nullopt, with an error line naming the joined path,
+// when it cannot be read.
+std::optional<std::string> ReadAllBytes(Log& log, const std::string& folder, std::string_view name);
+// Replaces the file `name` inside `folder` with `bytes` as the one-path form does, creating the
+// folders on the way; nothing inside `folder` is reached through a link, so a link already
+// there (at the file, its ".part" or a folder on the way) cannot send the write elsewhere.
+bool WriteAllBytes(Log& log, const std::string& folder, std::string_view name,
+                   std::string_view bytes);
+// For tests: false makes the two functions above walk the path one part at a time, refusing
+// every link, as they do where the system cannot resolve a path beneath a folder for them.
+void ResolveBeneathBySystem(bool use);
+
+// The address of the file `name` (a relative path, as ContainedFileName gives) below the folder
+// address `folder`: each byte of each part of `name` but the unreserved ones (letters, digits,
+// "-", ".", "_", "~") escaped, "%" included, so that the name is taken as a file name and never
+// as escapes. std::nullopt when `folder` is not an address libcurl can read.
+std::optional<std::string> AddressBelow(const std::string& folder, std::string_view name);
+// The file:// address of the absolute local `path`, every part escaped as above.
+std::string FileAddress(std::string_view path);
+// The local path that a file:// address names (no host or "localhost"), escapes decoded;
+// std::nullopt for any other address.
+std::optional<std::string> LocalPathOf(const std::string& address);
+
 // ---- fetch ---------------------------------------------------------------------------------
 
 struct FetchOptions {

@@ -1,7 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -72,6 +75,127 @@ TEST(Files, FailuresAreLoggedAndLeaveTheOldFileAlone) {
                                      "error: WriteAllBytes(): cannot write \"" + (dir / "taken") +
                                          "\": Is a directory; the file was left as it was"));
 }
+
+TEST(Files, APageNameIsAFileInsideItsFolderOrNothing) {
+  struct Case {
+    std::string name;
+    std::optional<std::string> file;
+  };
+  const Case cases[] = {
+      {"page.html", "page.html"},
+      {"./page.html", "page.html"},
+      {"sub/./page.html", "sub/page.html"},
+      {"sub//page.html", "sub/page.html"},
+      {"sub/../page.html", "page.html"},
+      {"back\\slash.html", "back\\slash.html"},
+      {"..\\page.html", "..\\page.html"},
+      {"%2e%2e/page.html", "%2e%2e/page.html"},  // a file name; escapes are the address's
+      {"...", "..."},
+      {"", std::nullopt},
+      {".", std::nullopt},
+      {"sub/..", std::nullopt},
+      {"/etc/passwd", std::nullopt},
+      {"../page.html", std::nullopt},
+      {"sub/../../page.html", std::nullopt},
+      {std::string("a\0b", 3), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(engine::ContainedFileName(c.name), c.file) << c.name;
+  }
+}
+
+TEST(Files, AddressesAreBuiltWithEveryByteOfANameEscapedAsAFileName) {
+  struct Case {
+    std::string folder, name;
+    std::optional<std::string> address;
+  };
+  const Case cases[] = {
+      {"https://host/shipped", "w/a b.js", "https://host/shipped/w/a%20b.js"},
+      {"https://host/shipped/", "%2e%2e/secret.html",
+       "https://host/shipped/%252e%252e/secret.html"},
+      {"http://host:81", "..%2fsecret.html", "http://host:81/..%252fsecret.html"},
+      {"http://host/pkg#top", "a#b?c.html", "http://host/pkg/a%23b%3fc.html"},
+      {"http://host/pkg?v=2", "ñ.js", "http://host/pkg/%c3%b1.js?v=2"},
+      {"file:///srv/shipped/", "x.html", "file:///srv/shipped/x.html"},
+      {"/srv/shipped", "x.html", std::nullopt},
+      {"ftp://host/", "x.html", std::nullopt},
+      {"http://", "x.html", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(engine::AddressBelow(c.folder, c.name), c.address) << c.folder << " + " << c.name;
+  }
+  EXPECT_EQ(engine::FileAddress("/tmp/d#x?y/pages/a b.html"),
+            "file:///tmp/d%23x%3fy/pages/a%20b.html");
+  EXPECT_EQ(engine::FileAddress("/tmp/100%/x"), "file:///tmp/100%25/x");
+  EXPECT_EQ(engine::LocalPathOf("file:///tmp/d%23x%3Fy/"), "/tmp/d#x?y/");
+  EXPECT_EQ(engine::LocalPathOf("file://localhost/srv"), "/srv");
+  EXPECT_EQ(engine::LocalPathOf("file://elsewhere/srv"), std::nullopt);
+  EXPECT_EQ(engine::LocalPathOf("https://host/srv"), std::nullopt);
+  EXPECT_EQ(engine::LocalPathOf("file:///a%00b"), std::nullopt);
+}
+
+// Links planted in the folder a write goes to, and in the folder a read comes from: the write
+// never lands outside and the read never comes from outside, whether the system resolves the
+// path beneath the folder or the functions walk it themselves.
+class FilesAndLinks : public testing::TestWithParam<bool> {
+ protected:
+  FilesAndLinks() { engine::ResolveBeneathBySystem(GetParam()); }
+  ~FilesAndLinks() override { engine::ResolveBeneathBySystem(true); }
+  void Link(const std::string& target, const std::string& at) {
+    std::filesystem::create_directories(std::filesystem::path(dir / at).parent_path());
+    std::filesystem::create_symlink(target, dir / at);
+  }
+  testweb::TempDir dir;
+  Bare b;
+};
+
+TEST_P(FilesAndLinks, AWriteNeverFollowsALinkAlreadyInTheFolder) {
+  dir.Put("outside/secret.js", "outside");
+  dir.Put("outside/secret.html", "outside");
+  Link(dir / "outside/secret.js", "pages/page.js.part");
+  Link(dir / "outside", "pages/sub");
+  Link(dir / "outside/secret.html", "pages/page.html");
+  const std::string pages = dir / "pages";
+  // The leftover ".part" is a link: it is removed and a new file written in its place.
+  EXPECT_TRUE(engine::WriteAllBytes(b.rt.GetLog(), pages, "page.js", "new"));
+  EXPECT_EQ(dir.Get("pages/page.js"), "new");
+  EXPECT_FALSE(std::filesystem::is_symlink(dir / "pages/page.js.part"));
+  // A link at the file itself is replaced, not written through.
+  EXPECT_TRUE(engine::WriteAllBytes(b.rt.GetLog(), pages, "page.html", "new"));
+  EXPECT_FALSE(std::filesystem::is_symlink(dir / "pages/page.html"));
+  // A folder on the way that is a link is not entered.
+  EXPECT_FALSE(engine::WriteAllBytes(b.rt.GetLog(), pages, "sub/deeper/page.html", "new"));
+  EXPECT_EQ(dir.Get("outside/secret.js"), "outside");
+  EXPECT_EQ(dir.Get("outside/secret.html"), "outside");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "outside"), {}), 2);
+  EXPECT_THAT(b.Lines(), ElementsAre("error: WriteAllBytes(): cannot write \"" +
+                                     (dir / "pages/sub/deeper/page.html") +
+                                     "\": \"sub\" is a link, and links there are not followed; "
+                                     "the file was left as it was"));
+}
+
+TEST_P(FilesAndLinks, AReadNeverLeavesItsFolderThroughALink) {
+  dir.Put("outside/secret.js", "outside");
+  dir.Put("shipped/page.js", "inside");
+  Link(dir / "outside/secret.js", "shipped/stolen.js");
+  Link(dir / "outside", "shipped/sub");
+  Link("../../outside/secret.js", "shipped/w/up.js");
+  ::mkfifo((dir / "shipped/pipe.js").c_str(), 0644);
+  const std::string shipped = dir / "shipped";
+  EXPECT_EQ(engine::ReadAllBytes(b.rt.GetLog(), shipped, "./page.js"), "inside");
+  for (const char* name :
+       {"stolen.js", "sub/secret.js", "w/up.js", "pipe.js", "../outside/secret.js"}) {
+    EXPECT_EQ(engine::ReadAllBytes(b.rt.GetLog(), shipped, name), std::nullopt) << name;
+  }
+  ASSERT_EQ(b.Lines().size(), 5u);
+  EXPECT_THAT(b.Lines()[3], testing::HasSubstr("pipe.js\": not a file;"));
+  EXPECT_THAT(b.Lines()[4], testing::HasSubstr("the name does not name a file inside the folder"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, FilesAndLinks, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return info.param ? "ResolvedBeneathByTheSystem" : "WalkedPartByPart";
+                         });
 
 TEST(Fetch, AGetDeliversTheBodyOverHttpAndFromFiles) {
   testweb::TempDir dir;

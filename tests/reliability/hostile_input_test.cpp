@@ -170,7 +170,8 @@ void CheckContent(const ContentCase& c) {
     expected += "scene Bad\n";
   } else {
     expected += "scene none\n";
-    for (const auto& e : c.errors) expected += "error: " + e + "\n";
+    // The log writes control characters as escapes.
+    for (const auto& e : c.errors) expected += engine::Log::OneLine("error: " + e) + "\n";
     expected += "error: Content::PlanScene(): scene \"Bad\" has errors; it was not loaded\n";
   }
   EXPECT_EQ(child.sent, expected);
@@ -302,12 +303,13 @@ TEST(HostilePageName, APercentEscapedNameOpensTheCopyItNames) {
   rt.ApplyPendingLoads();
   for (int i = 0; i < 5; ++i) rt.Tick(1.0f / 60);
 
-  EXPECT_EQ(ReadFile(data / "%2e%2e" / "secreto.html"), "shipped");
+  EXPECT_EQ(ReadFile(data / "pages" / "%2e%2e" / "secreto.html"), "shipped");
   engine::Object* view = rt.FindPath("WebViewObject");
   ASSERT_NE(view, nullptr);
   const std::string url = view->GetComponent<engine::WebView>()->url;
   ASSERT_TRUE(url.starts_with("file://")) << url;
-  EXPECT_EQ(engine::PercentDecode(url.substr(7)), (data / "%2e%2e" / "secreto.html").string());
+  EXPECT_EQ(engine::PercentDecode(url.substr(7)),
+            (data / "pages" / "%2e%2e" / "secreto.html").string());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -14,6 +15,7 @@
 
 #include "app/components.hpp"
 #include "app/web/sample_web_view.hpp"
+#include "engine/core/log.hpp"
 #include "engine/core/paths.hpp"
 #include "engine/core/runtime.hpp"
 #include "engine/ui/ui.hpp"
@@ -81,7 +83,7 @@ struct WebPage {
     return o ? o->GetComponent<engine::WebView>() : nullptr;
   }
   std::string Data(const std::string& name) {
-    return (std::filesystem::path(data) / name).string();
+    return (std::filesystem::path(data) / "pages" / name).string();
   }
   const std::vector<std::string>& Lines() { return rt->GetLog().Lines(); }
 };
@@ -100,10 +102,10 @@ TEST(WebPage, AShippedPageIsCopiedWithItsPictureAndScriptThenLoadedAndAnswersIts
   w.Frame();
   ASSERT_NE(w.View(), nullptr);
   for (const char* ext : {".jpg", ".js", ".html"}) {
-    EXPECT_EQ(w.root.Get("data/sobre nos" + std::string(ext)),
+    EXPECT_EQ(w.root.Get("data/pages/sobre nos" + std::string(ext)),
               "sobre nos" + std::string(ext) + " bytes");
   }
-  const std::string address = "file://" + w.data + "/sobre%20nos.html";
+  const std::string address = "file://" + w.data + "/pages/sobre%20nos.html";
   EXPECT_EQ(w.View()->url, address);
   EXPECT_THAT(w.Lines(), IsEmpty());
   w.Frame();
@@ -137,7 +139,7 @@ TEST(WebPage, TheFilesAreCopiedPictureThenScriptThenPageAndAMissingOneStopsThere
     w.Frame();
     std::vector<std::string> copied;
     for (const char* ext : {".jpg", ".js", ".html"}) {
-      if (w.root.Get("data/about" + std::string(ext)) != "(missing)") copied.push_back(ext);
+      if (w.root.Get("data/pages/about" + std::string(ext)) != "(missing)") copied.push_back(ext);
     }
     EXPECT_EQ(copied, c.copied);
     ASSERT_NE(w.View(), nullptr);
@@ -155,9 +157,9 @@ TEST(WebPage, AShippedFolderReachedByAddressIsFetchedInTheSameOrder) {
   w.Start();
   w.FramesUntil([&] { return w.View() && !w.View()->url.empty(); });
   EXPECT_THAT(server.Asked(), ElementsAre("/pkg/about.jpg", "/pkg/about.js", "/pkg/about.html"));
-  EXPECT_EQ(w.root.Get("data/about.jpg"), "JPG");
-  EXPECT_EQ(w.root.Get("data/about.js"), "JS");
-  EXPECT_EQ(w.root.Get("data/about.html"), "HTML");
+  EXPECT_EQ(w.root.Get("data/pages/about.jpg"), "JPG");
+  EXPECT_EQ(w.root.Get("data/pages/about.js"), "JS");
+  EXPECT_EQ(w.root.Get("data/pages/about.html"), "HTML");
   EXPECT_EQ(w.View()->url, "file://" + w.Data("about.html"));
 }
 
@@ -178,12 +180,12 @@ TEST(WebPage, AFailedFetchLeavesThePreviousCopyAndLoadsNothing) {
     const bool inPkg = c.source.starts_with("/pkg");
     WebPage w(c.url, server.Url(inPkg ? "/pkg" : ""));
     const std::string copy = inPkg ? "about.jpg" : c.url;
-    w.root.Put("data/" + copy, "previous copy");
+    w.root.Put("data/pages/" + copy, "previous copy");
     w.Start();
     w.FramesUntil([&] { return !w.Lines().empty(); });
     for (int i = 0; i < 3; ++i) w.Frame();
-    EXPECT_EQ(w.root.Get("data/" + copy), "previous copy");
-    EXPECT_EQ(w.root.Get("data/" + copy + ".part"), "(missing)");
+    EXPECT_EQ(w.root.Get("data/pages/" + copy), "previous copy");
+    EXPECT_EQ(w.root.Get("data/pages/" + copy + ".part"), "(missing)");
     ASSERT_NE(w.View(), nullptr);
     EXPECT_EQ(w.View()->url, "");
     EXPECT_THAT(w.Lines(),
@@ -194,8 +196,12 @@ TEST(WebPage, AFailedFetchLeavesThePreviousCopyAndLoadsNothing) {
 }
 
 TEST(WebPage, APageNameThatLeavesItsFoldersIsRefusedAndTouchesNothing) {
-  const std::string hostile[] = {"../secret.html",     "/tmp/secret.html", "a/../../secret.html",
-                                 "a\\..\\secret.html", "./secret.html",    ""};
+  const std::string hostile[] = {"../secret.html",
+                                 "/tmp/secret.html",
+                                 "a/../../secret.html",
+                                 "",
+                                 ".",
+                                 std::string("secret.html\0x", 13)};
   for (const std::string& name : hostile) {
     SCOPED_TRACE(name);
     WebPage w(name);
@@ -208,10 +214,108 @@ TEST(WebPage, APageNameThatLeavesItsFoldersIsRefusedAndTouchesNothing) {
     EXPECT_EQ(w.root.Get("secret.jpg"), "outside");
     ASSERT_NE(w.View(), nullptr);
     EXPECT_EQ(w.View()->url, "");
-    EXPECT_THAT(w.Lines(), ElementsAre("error: SampleWebView::Abrir2(): the page name \"" + name +
-                                       "\" is not a plain name inside the shipped-assets and data "
-                                       "folders; nothing was copied and no page was loaded"));
+    EXPECT_THAT(w.Lines(), ElementsAre(engine::Log::OneLine(
+                               "error: SampleWebView::Abrir2(): the page name \"" + name +
+                               "\" is not a plain name inside the shipped-assets and data "
+                               "folders; nothing was copied and no page was loaded")));
   }
+}
+
+// Names that only look odd still name files inside the folders, and load.
+TEST(WebPage, ANameThatStaysInsideItsFoldersLoadsHoweverItIsWritten) {
+  struct Case {
+    std::string name, stem;
+  };
+  const Case cases[] = {
+      {"./page.html", "page"},
+      {"sub/./page.html", "sub/page"},
+      {"sub//page.html", "sub/page"},
+      {"sub/../page.html", "page"},
+      {"back\\slash.html", "back\\slash"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WebPage w(c.name);
+    PutPage(w.shipped + "/" + std::filesystem::path(c.stem).parent_path().string(),
+            std::filesystem::path(c.stem).filename().string());
+    w.Start();
+    w.Frame();
+    EXPECT_THAT(w.Lines(), IsEmpty());
+    ASSERT_NE(w.View(), nullptr);
+    EXPECT_EQ(w.root.Get("data/pages/" + c.stem + ".js"),
+              c.stem.substr(c.stem.rfind('/') + 1) + ".js bytes");
+    EXPECT_EQ(engine::PercentDecode(w.View()->url), "file://" + w.Data(c.stem + ".html"));
+    w.Frame();
+    EXPECT_THAT(w.Lines(), testing::Contains(testing::StartsWith("CallOnLoaded[file://")));
+  }
+}
+
+// The copies have a folder of their own: a page named like one of the store's files cannot
+// replace the store or its lock.
+TEST(WebPage, APageNamedLikeTheStoresFilesIsCopiedIntoPagesAndLeavesTheStoreAlone) {
+  for (const std::string name : {"prefs.sqlite3", "prefs.lock", "prefs.sqlite3-wal"}) {
+    SCOPED_TRACE(name);
+    WebPage w(name);
+    w.root.Put("shipped/" + name, "a shipped page");
+    w.root.Put("data/" + name, "the store's own");
+    w.Start();
+    w.Frame();
+    EXPECT_EQ(w.root.Get("data/" + name), "the store's own");
+    EXPECT_EQ(w.root.Get("data/pages/" + name), "a shipped page");
+    EXPECT_EQ(w.View()->url, "file://" + w.Data(name));
+  }
+}
+
+// A shipped folder named by a file:// address: escapes in the page name are neither decoded
+// into a way out of the folder nor into a file of another name.
+TEST(WebPage, PercentEscapesInANameCannotLeaveAShippedFolderReachedByAddress) {
+  for (const std::string name : {"%2e%2e/secret.html", "..%2fsecret.html", "%2E%2E%2Fsecret.html",
+                                 "sub/%2e%2e/%2e%2e/secret.html"}) {
+    SCOPED_TRACE(name);
+    WebPage w(name);
+    w.rt->Shared<engine::Paths>().shipped = "file://" + w.shipped + "/";
+    w.root.Put("secret.jpg", "outside");
+    PutPage(w.root / "shipped/sub", "secret");
+    w.Start();
+    for (int i = 0; i < 3; ++i) w.Frame();
+    EXPECT_TRUE(std::filesystem::is_empty(w.data));
+    EXPECT_EQ(w.View()->url, "");
+    EXPECT_THAT(w.Lines(), ElementsAre(testing::HasSubstr("is not a plain name inside")));
+  }
+}
+
+// Over HTTP the name is sent as a file name: its "%" is escaped too, so the server is asked for
+// the file the name spells and nothing else.
+TEST(WebPage, ANameJoinedToAWebAddressIsSentAsAFileName) {
+  testweb::Server server(
+      std::map<std::string, std::string>{{"/pkg/100%2525%20a%23b.jpg", "JPG"},
+                                         {"/pkg/100%2525%20a%23b.js", "JS"},
+                                         {"/pkg/100%2525%20a%23b.html", "HTML"}});
+  WebPage w("100%25 a#b.html", server.Url("/pkg/"));
+  w.Start();
+  w.FramesUntil([&] { return w.View() && (!w.View()->url.empty() || !w.Lines().empty()); });
+  EXPECT_THAT(server.Asked(), ElementsAre("/pkg/100%2525%20a%23b.jpg", "/pkg/100%2525%20a%23b.js",
+                                          "/pkg/100%2525%20a%23b.html"));
+  EXPECT_EQ(w.root.Get("data/pages/100%25 a#b.html"), "HTML");
+  EXPECT_EQ(engine::PercentDecode(w.View()->url), "file://" + w.Data("100%25 a#b.html"));
+}
+
+// A data folder whose name holds the characters an address gives a meaning to ("#", "?", "%"):
+// the page loaded is the copy just written, and the view finds it.
+TEST(WebPage, TheLoadedAddressNamesTheCopyWhateverTheDataFolderIsCalled) {
+  WebPage w("about.html");
+  w.data = w.root / "d#x?y 100%";
+  w.rt->Shared<engine::Paths>().data = w.data;
+  PutPage(w.shipped, "about");
+  w.Start();
+  w.Frame();
+  EXPECT_EQ(w.root.Get("d#x?y 100%/pages/about.html"), "about.html bytes");
+  const std::string address =
+      "file://" + w.root.Path().string() + "/d%23x%3fy%20100%25/pages/about.html";
+  EXPECT_EQ(w.View()->url, address);
+  w.Frame();
+  EXPECT_THAT(w.Lines(),
+              ElementsAre("CallOnStarted[" + address + "]", "CallOnLoaded[" + address + "]"));
 }
 
 TEST(WebPage, TheTopMarginIsTheScaledHeaderHeightRounded) {
@@ -219,8 +323,17 @@ TEST(WebPage, TheTopMarginIsTheScaledHeaderHeightRounded) {
     float height, scale;
     int top;
   };
-  const Case cases[] = {{100, 1, 100},  {104.9f, 2.25f, 236}, {105, 2.5f, 263},
-                        {10.4f, 1, 10}, {10.5f, 1, 11},       {0, 3, 0}};
+  const Case cases[] = {{100, 1, 100},
+                        {104.9f, 2.25f, 236},
+                        {105, 2.5f, 263},
+                        {10.4f, 1, 10},
+                        {10.5f, 1, 11},
+                        {0, 3, 0},
+                        // Past what an int holds: cut to its limits.
+                        {3e9f, 1, INT_MAX},
+                        {1e30f, 1e30f, INT_MAX},
+                        {-3e9f, 1, INT_MIN},
+                        {2147483520.f, 1, 2147483520}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.height << " x " << c.scale);
     WebPage w("https://example.org/");
@@ -263,7 +376,7 @@ TEST(WebPage, ANameWithoutHtmlIsCopiedUnderItsOwnNameAndLoaded) {
   w.root.Put("shipped/notes.txt", "plain");
   w.Start();
   w.Frame();
-  EXPECT_EQ(w.root.Get("data/notes.txt"), "plain");
+  EXPECT_EQ(w.root.Get("data/pages/notes.txt"), "plain");
   EXPECT_EQ(w.View()->url, "file://" + w.Data("notes.txt"));
 }
 
