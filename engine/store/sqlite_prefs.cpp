@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -65,6 +66,22 @@ bool RenameNoReplace(const fs::path& from, const fs::path& to) {
     return false;
   }
   return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+// An SQLite file: URI naming `file` as one that nobody changes while it is open.
+std::string ImmutableUri(const fs::path& file) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string uri = "file:";
+  for (unsigned char c : file.string()) {
+    if (c == '%' || c == '?' || c == '#' || c < 0x21 || c >= 0x7f) {
+      uri += '%';
+      uri += kHex[c >> 4];
+      uri += kHex[c & 15];
+    } else {
+      uri += static_cast<char>(c);
+    }
+  }
+  return uri + "?immutable=1";
 }
 
 constexpr std::string_view kSiblings[] = {"-wal", "-shm", "-journal"};
@@ -151,7 +168,15 @@ std::unique_ptr<SqlitePrefs> SqlitePrefs::Open(const fs::path& dataDir, Log& log
   const bool hadContent = Exists(file) && !(fs::is_regular_file(file, sizeError) &&
                                             fs::file_size(file, sizeError) == 0 && !sizeError);
   std::string why;
-  if (prefs->Attach(why)) return prefs;
+  if (prefs->Attach(why)) {
+    prefs->SayLockTrouble();
+    return prefs;
+  }
+  if (hadContent && prefs->ioTrouble_ && prefs->AttachReadOnly()) {
+    log.Error("SqlitePrefs::Open(): could not open " + Quote(file) + " for writing (" + why +
+              "); opened it read-only: what it holds is shown, but nothing new will be saved");
+    return prefs;
+  }
   if (hadContent && prefs->ioTrouble_) {
     // A full disk or a read-only folder says nothing about the file: leave it where it is.
     log.Error("SqlitePrefs::Open(): could not open " + Quote(file) + " (" + why +
@@ -170,39 +195,122 @@ std::unique_ptr<SqlitePrefs> SqlitePrefs::Open(const fs::path& dataDir, Log& log
     log.Error("SqlitePrefs::Open(): " + Quote(file) + " is not a preference store; moved it to " +
               Quote(aside) + " and started on an empty store");
     why.clear();
-    if (prefs->Attach(why)) return prefs;
+    if (prefs->Attach(why)) {
+      prefs->SayLockTrouble();
+      return prefs;
+    }
   }
   log.Error("SqlitePrefs::Open(): could not create a new store at " + Quote(file) + " (" + why +
             "); " + kInMemoryOnly);
   return prefs;
 }
 
-void SqlitePrefs::LockFolder(const fs::path& dataDir) {
-  fs::path lockFile = dataDir / "prefs.lock";
+namespace {
+
+// Opens and locks `lockFile` for good; -1 with errno set when it cannot. A folder that cannot
+// be written still has its lock taken when the lock file is there to read.
+int TakeLock(const fs::path& lockFile) {
   int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-    lockFd_ = fd;
-    return;
+  if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+    fd = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC);
   }
-  int error = errno;
-  if (fd >= 0) ::close(fd);
-  if (error == EWOULDBLOCK) {
-    throw PrefsLocked("another Entrena is already using the data folder " + Quote(dataDir));
+  if (fd < 0) return -1;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
   }
-  // SQLite's own locks still keep the file whole; only the guard against a second app is lost.
-  log_.Error("SqlitePrefs::Open(): could not lock " + Quote(lockFile) + " (" +
-             std::strerror(error) + "); going on without guarding the folder");
+  return fd;
 }
 
-bool SqlitePrefs::Attach(std::string& why) {
+bool SameFile(int fd, const fs::path& path) {
+  struct stat a {
+  }, b{};
+  return ::fstat(fd, &a) == 0 && ::stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
+}
+
+}  // namespace
+
+void SqlitePrefs::LockFolder(const fs::path& dataDir) {
+  const fs::path lockFile = dataDir / "prefs.lock";
+  lockFd_ = TakeLock(lockFile);
+  if (lockFd_ < 0) {
+    const int error = errno;
+    if (error == EWOULDBLOCK) {
+      throw PrefsLocked("another Entrena is already using the data folder " + Quote(dataDir));
+    }
+    // SQLite's own locks still keep the file whole; only the guard against a second app is
+    // lost (and nothing needs guarding if the store turns out to be read-only).
+    lockTrouble_ = "could not lock " + Quote(lockFile) + " (" + std::strerror(error) + ")";
+  }
+  // The store reached through links is guarded where it really is, so that a folder whose store
+  // links to another folder's cannot write it beside that folder's own app.
+  std::error_code ec;
+  const fs::path real = fs::canonical(file_, ec);
+  if (ec) return;  // no store yet: nothing else to guard
+  const fs::path storeLock = real.parent_path() / "prefs.lock";
+  if (lockFd_ >= 0 && SameFile(lockFd_, storeLock)) return;
+  storeLockFd_ = TakeLock(storeLock);
+  if (storeLockFd_ >= 0) return;
+  const int error = errno;
+  if (error == EWOULDBLOCK) {
+    if (lockFd_ >= 0) ::close(lockFd_);
+    lockFd_ = -1;
+    throw PrefsLocked("another Entrena is already using the store " + Quote(real) + ", which " +
+                      Quote(file_) + " links to");
+  }
+  if (lockTrouble_.empty()) {
+    lockTrouble_ = "could not lock " + Quote(storeLock) + ", beside the store " + Quote(real) +
+                   " that " + Quote(file_) + " links to (" + std::strerror(error) + ")";
+  }
+}
+
+void SqlitePrefs::SayLockTrouble() {
+  if (lockTrouble_.empty()) return;
+  log_.Error("SqlitePrefs::Open(): " + lockTrouble_ + "; going on without guarding the folder");
+}
+
+bool SqlitePrefs::AttachReadOnly() {
+  std::string why;
+  if (Attach(why, Access::ReadOnly)) {
+    readOnly_ = true;
+    return true;
+  }
+  // Without its index, SQLite reads a WAL store only as a file nobody changes, which is what
+  // it is as long as no journal holds changes of its own.
+  std::error_code ec;
+  const fs::path wal = WithSuffix(file_, "-wal");
+  const bool walHoldsChanges = Exists(wal) && !(fs::file_size(wal, ec) == 0 && !ec);
+  if (!walHoldsChanges && !Exists(WithSuffix(file_, "-journal")) &&
+      Attach(why, Access::Immutable)) {
+    readOnly_ = true;
+    return true;
+  }
+  return false;
+}
+
+bool SqlitePrefs::Attach(std::string& why, Access access) {
   if (!LooksLikeDatabase(file_)) {
     why = "not an SQLite database";
     return false;
   }
   ioTrouble_ = false;
-  if (sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-      SQLITE_OK) {
+  const bool writing = access == Access::ReadWrite;
+  const std::string name = access == Access::Immutable ? ImmutableUri(file_) : file_.string();
+  const int flags =
+      writing ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
+              : SQLITE_OPEN_READONLY | (access == Access::Immutable ? SQLITE_OPEN_URI : 0);
+  if (sqlite3_open_v2(name.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
     why = db_ ? sqlite3_errmsg(db_) : "out of memory";
+    ioTrouble_ = true;
+    Detach();
+    return false;
+  }
+  // SQLite quietly opens a file it may not write for reading only; that is no store to write.
+  if (writing && sqlite3_db_readonly(db_, "main") == 1) {
+    why = "the file cannot be written";
     ioTrouble_ = true;
     Detach();
     return false;
@@ -260,6 +368,13 @@ bool SqlitePrefs::Attach(std::string& why) {
           }
         }));
 
+  if (ok && !writing) {
+    // Read-only: what the store holds is all there is to have; nothing is ever written.
+    values_ = std::move(loaded);
+    Reindex();
+    dirty_.clear();
+    return true;
+  }
   std::string journal;
   ok = ok && Query(db_, "PRAGMA journal_mode=WAL", why, [&](sqlite3_stmt* row) {
          journal = ColumnText(row, 0);
@@ -326,7 +441,8 @@ void SqlitePrefs::Detach() {
 
 bool SqlitePrefs::Commit() {
   if (dirty_.empty()) return true;
-  if (!db_) return false;  // the in-memory fallback: Open has already said nothing is saved
+  // The in-memory fallback and a read-only store: Open has already said nothing is saved.
+  if (!db_ || readOnly_) return false;
 
   std::string why;
   bool ok = Run(db_, begin_, why);
@@ -370,6 +486,7 @@ bool SqlitePrefs::Commit() {
 SqlitePrefs::~SqlitePrefs() {
   Commit();
   Detach();
+  if (storeLockFd_ >= 0) ::close(storeLockFd_);
   if (lockFd_ >= 0) ::close(lockFd_);
 }
 

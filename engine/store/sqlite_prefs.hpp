@@ -19,12 +19,16 @@ class PrefsLocked : public std::runtime_error {
 };
 
 // The durable store: an SQLite database DIR/prefs.sqlite3, guarded by a lock on DIR/prefs.lock
-// so that one process at a time owns the folder.
+// so that one process at a time owns the folder; when the store is a link to a file elsewhere,
+// the prefs.lock beside that file is held too, so that two folders cannot share one store.
 class SqlitePrefs final : public Prefs {
  public:
   // Opens or creates DIR/prefs.sqlite3 (creating DIR if needed). Throws PrefsLocked when another
   // process holds the folder. A file that is not a usable store is moved aside, never deleted or
-  // overwritten; an "error: " line in `log` says where it went, and the store starts empty.
+  // overwritten; an "error: " line in `log` says where it went, and the store starts empty. A
+  // good store that cannot be written (a read-only folder) is opened read-only: what it holds is
+  // read, one "error: " line says that nothing new will be saved, and commits keep the changes
+  // in memory without a word.
   static std::unique_ptr<SqlitePrefs> Open(const std::filesystem::path& dataDir, Log& log);
 
   // Writes every dirty key in one transaction; on failure logs once until the next success.
@@ -39,15 +43,25 @@ class SqlitePrefs final : public Prefs {
   SqlitePrefs(std::filesystem::path file, Log& log) : file_(std::move(file)), log_(log) {}
 
   void LockFolder(const std::filesystem::path& dataDir);
+  // How Attach opens the file: to read and write; to read only; or, when even reading needs to
+  // write (a WAL store in a folder that cannot take its index), as a file nobody changes.
+  enum class Access { ReadWrite, ReadOnly, Immutable };
   // Opens and checks the file; false with `why` (and ioTrouble_ when the disk, not the file,
   // was at fault) otherwise.
-  bool Attach(std::string& why);
+  bool Attach(std::string& why, Access access = Access::ReadWrite);
+  // Attach for reading only, as a file nobody changes when need be; sets readOnly_.
+  bool AttachReadOnly();
+  // Logs why the folder could not be locked, if it could not.
+  void SayLockTrouble();
   void Detach();
 
   std::filesystem::path file_;
   Log& log_;
   int lockFd_ = -1;
-  bool ioTrouble_ = false;  // the last Attach failed on the disk, not on the file
+  int storeLockFd_ = -1;     // the lock beside the store's real file, when that is elsewhere
+  std::string lockTrouble_;  // why the folder could not be locked, said once the store is open
+  bool readOnly_ = false;    // opened read-only: commits keep the changes in memory
+  bool ioTrouble_ = false;   // the last Attach failed on the disk, not on the file
   sqlite3* db_ = nullptr;
   sqlite3_stmt* begin_ = nullptr;
   sqlite3_stmt* upsert_ = nullptr;
