@@ -193,8 +193,8 @@ TEST_P(FilesAndLinks, AReadNeverLeavesItsFolderThroughALink) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, FilesAndLinks, testing::Bool(),
-                         [](const testing::TestParamInfo<bool>& info) {
-                           return info.param ? "ResolvedBeneathByTheSystem" : "WalkedPartByPart";
+                         [](const testing::TestParamInfo<bool>& param) {
+                           return param.param ? "ResolvedBeneathByTheSystem" : "WalkedPartByPart";
                          });
 
 TEST(Fetch, AGetDeliversTheBodyOverHttpAndFromFiles) {
