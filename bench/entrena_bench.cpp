@@ -41,10 +41,10 @@
 #include "bench/bare_hooks.hpp"
 #include "bench/progression.hpp"
 #include "engine/content/scene_file.hpp"
-#include "engine/core/paths.hpp"
 #include "engine/core/runtime.hpp"
 #include "engine/core/scenes.hpp"
 #include "engine/store/sqlite_prefs.hpp"
+#include "hosts/common/app_instance.hpp"
 
 namespace {
 
@@ -115,19 +115,31 @@ const std::shared_ptr<engine::Content>& Arrival() {
   return content;
 }
 
-// A runtime on a memory store in the state a scene is opened from: the start scene has run a
-// frame (so its kept objects, such as DataCtrl, live on), then given way to an empty scene;
-// the store is seeded for `scene`.
-std::unique_ptr<engine::Runtime> NewRuntime(std::string_view scene) {
-  auto rt =
-      std::make_unique<engine::Runtime>(AppRegistry(), std::make_unique<engine::MemoryPrefs>());
-  auto& paths = rt->Shared<engine::Paths>();
-  paths.content = options.content;
-  paths.shipped = (options.content / "shipped").string();
-  paths.data = options.scratch;
-  rt->SetSceneSource(Arrival());
-  rt->LoadScene(Arrival()->StartScene());
-  rt->ApplyPendingLoads();
+// An app wired as the program wires it (one registry and the arrival content shared by all),
+// on a memory store; `*app` and `app->` reach its runtime.
+struct BenchApp {
+  std::unique_ptr<host::AppInstance> app;
+  engine::Runtime& operator*() const { return app->GetRuntime(); }
+  engine::Runtime* operator->() const { return &app->GetRuntime(); }
+};
+
+host::AppSetup BenchSetup() {
+  host::AppSetup setup;
+  setup.content = options.content;
+  setup.data = options.scratch;
+  setup.prefs = std::make_unique<engine::MemoryPrefs>();
+  setup.registry = &AppRegistry();
+  return setup;
+}
+
+// An app in the state a scene is opened from: the start scene has run a frame (so its kept
+// objects, such as DataCtrl, live on), then given way to an empty scene; the store is seeded
+// for `scene`.
+BenchApp NewRuntime(std::string_view scene) {
+  host::AppSetup setup = BenchSetup();
+  setup.sharedContent = Arrival();
+  BenchApp rt{std::make_unique<host::AppInstance>(std::move(setup))};
+  rt.app->Start();
   rt->Tick(kFrame);
   auto empty = std::make_shared<engine::CodeScenes>();
   empty->Scene("Vacio", [](engine::Runtime&) {});
@@ -221,10 +233,11 @@ void FrameOfIdleHooks(benchmark::State& state, std::size_t count) {
       rt.CreateObject("Hook", &canvas).AddComponent<bench::IdleHook>();
     }
   });
-  engine::Runtime rt(AppRegistry(), std::make_unique<engine::MemoryPrefs>());
-  rt.SetSceneSource(scenes);
-  rt.LoadScene("Hooks");
-  rt.ApplyPendingLoads();
+  host::AppSetup setup = BenchSetup();
+  setup.scenes = scenes;
+  host::AppInstance app(std::move(setup));
+  engine::Runtime& rt = app.GetRuntime();
+  app.Load("Hooks");
   for (int i = 0; i < 10; ++i) rt.Tick(kFrame);
   const std::size_t hooks = FrameHookCount(rt);
   for (auto _ : state) rt.Tick(kFrame);
@@ -491,25 +504,14 @@ void StartUp(benchmark::State& state, bool returning) {
     if (!returning) fresh.emplace();
     const fs::path& data = returning ? kept->Path() : fresh->Path();
     const auto start = Clock::now();
-    auto registry = std::make_unique<engine::Registry>();
-    app::RegisterAppComponents(*registry);
-    auto content = std::make_shared<engine::Content>(options.content, *registry);
-    engine::Log storeLog;
-    auto rt =
-        std::make_unique<engine::Runtime>(*registry, engine::SqlitePrefs::Open(data, storeLog));
-    rt->SetSceneSource(content);
-    auto& paths = rt->Shared<engine::Paths>();
-    paths.content = options.content;
-    paths.shipped = (options.content / "shipped").string();
-    paths.data = data;
-    const std::string scene = content->StartScene();
-    rt->LoadScene(scene);
-    rt->ApplyPendingLoads();
-    rt->Tick(kFrame);
+    host::AppSetup setup;
+    setup.content = options.content;
+    setup.data = data;
+    host::AppInstance app(std::move(setup));
+    const std::string why = app.Start();
+    app.GetRuntime().Tick(kFrame);
     state.SetIterationTime(Seconds(Clock::now() - start));
-    if (!rt->ActiveScene() || rt->ActiveScene()->Name() != scene) {
-      return state.SkipWithError(FirstError(*rt).c_str());
-    }
+    if (!why.empty()) return state.SkipWithError(why.c_str());
   }
 }
 

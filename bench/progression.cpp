@@ -3,14 +3,11 @@
 #include <chrono>
 #include <memory>
 
-#include "app/components.hpp"
 #include "app/state/catalogue.hpp"
 #include "app/workout/workout_timer.hpp"
-#include "engine/content/scene_file.hpp"
-#include "engine/core/paths.hpp"
 #include "engine/core/runtime.hpp"
-#include "engine/store/sqlite_prefs.hpp"
 #include "engine/ui/ui.hpp"
+#include "hosts/common/app_instance.hpp"
 
 namespace bench {
 
@@ -41,23 +38,15 @@ app::CtrTiempo* TimerOf(engine::Runtime& rt, std::string_view id) {
 ProgressionResult RunProgression(const std::filesystem::path& content,
                                  const std::filesystem::path& data, int workouts) {
   ProgressionResult result;
-  engine::Registry registry;
-  app::RegisterAppComponents(registry);
-  auto scenes = std::make_shared<engine::Content>(content, registry);
-  engine::Log storeLog;
-  engine::Runtime rt(registry, engine::SqlitePrefs::Open(data, storeLog));
-  rt.SetSceneSource(scenes);
-  auto& paths = rt.Shared<engine::Paths>();
-  paths.content = content;
-  paths.shipped = (content / "shipped").string();
-  paths.data = data;
-  const std::string start = scenes->StartScene();
-  if (start.empty()) {
-    result.error = "app.json names no start scene";
+  host::AppSetup setup;
+  setup.content = content;
+  setup.data = data;
+  host::AppInstance app(std::move(setup));
+  engine::Runtime& rt = app.GetRuntime();
+  if (std::string why = app.Start(); !why.empty()) {
+    result.error = why;
     return result;
   }
-  rt.LoadScene(start);
-  rt.ApplyPendingLoads();
   rt.Tick(kFrame);
 
   const auto began = std::chrono::steady_clock::now();

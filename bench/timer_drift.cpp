@@ -12,13 +12,13 @@
 #include <memory>
 #include <random>
 
-#include "app/components.hpp"
 #include "app/workout/sound_effects.hpp"
 #include "app/workout/workout_timer.hpp"
 #include "engine/core/runtime.hpp"
 #include "engine/core/scenes.hpp"
 #include "engine/ui/media.hpp"
 #include "engine/ui/ui.hpp"
+#include "hosts/common/app_instance.hpp"
 
 namespace {
 
@@ -49,8 +49,6 @@ class FrameTimes {
 // timer kept to the real time within a frame.
 template <class Next>
 bool Run(const char* title, Next next) {
-  engine::Registry registry;
-  app::RegisterAppComponents(registry);
   auto scenes = std::make_shared<engine::CodeScenes>();
   app::CtrTiempo* timer = nullptr;
   scenes->Scene("Cronometro", [&](engine::Runtime& rt) {
@@ -67,10 +65,12 @@ bool Run(const char* title, Next next) {
     timer->escalaDeTiempo = 1;
     timer->rutina = "burpee";  // finishing writes nothing to the store
   });
-  engine::Runtime rt(registry, std::make_unique<engine::MemoryPrefs>());
-  rt.SetSceneSource(scenes);
-  rt.LoadScene("Cronometro");
-  rt.ApplyPendingLoads();
+  host::AppSetup setup;
+  setup.prefs = std::make_unique<engine::MemoryPrefs>();
+  setup.scenes = scenes;
+  host::AppInstance app(std::move(setup));
+  engine::Runtime& rt = app.GetRuntime();
+  app.Load("Cronometro");
   rt.Tick(0);
   rt.Input("press", [&] { timer->Reiniciar(); });
 

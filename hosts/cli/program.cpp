@@ -12,11 +12,10 @@
 #include <memory>
 #include <optional>
 
-#include "app/components.hpp"
-#include "engine/content/scene_file.hpp"
 #include "engine/store/sqlite_prefs.hpp"
 #include "hosts/cli/options.hpp"
 #include "hosts/cli/session.hpp"
+#include "hosts/common/app_instance.hpp"
 
 namespace cli {
 
@@ -57,9 +56,11 @@ class FreshFolder {
 void OnStopSignal(int) { RequestStop(); }
 
 int Check(const fs::path& content, Terminal& t) {
-  engine::Registry registry;
-  app::RegisterAppComponents(registry);
-  engine::Content checked(content, registry);
+  host::AppSetup setup;
+  setup.content = content;
+  setup.prefs = std::make_unique<engine::MemoryPrefs>();
+  host::AppInstance app(std::move(setup));
+  engine::Content& checked = *app.GetContent();
   const auto errors = checked.CheckAll();
   for (const auto& e : errors) t.out << e << "\n";
   t.out << std::flush;

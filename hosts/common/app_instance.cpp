@@ -17,8 +17,10 @@ AppInstance::AppInstance(AppSetup setup) : sink_(std::move(setup.logSink)) {
     app::RegisterAppComponents(*ownRegistry_);
     registry_ = ownRegistry_.get();
   }
-  content_ = setup.sharedContent ? std::move(setup.sharedContent)
-                                 : std::make_shared<engine::Content>(setup.content, *registry_);
+  if (!setup.scenes) {
+    content_ = setup.sharedContent ? std::move(setup.sharedContent)
+                                   : std::make_shared<engine::Content>(setup.content, *registry_);
+  }
   std::unique_ptr<engine::Prefs> prefs = std::move(setup.prefs);
   if (!prefs) prefs = engine::SqlitePrefs::Open(setup.data, storeLog_);
   runtime_ = std::make_unique<engine::Runtime>(*registry_, std::move(prefs));
@@ -28,10 +30,16 @@ AppInstance::AppInstance(AppSetup setup) : sink_(std::move(setup.logSink)) {
   for (const auto& line : storeLog_.Lines()) rt.GetLog().Write(line);
   storeLog_.Clear();
   storeLog_.SetSink([this](const std::string& line) { runtime_->GetLog().Write(line); });
-  rt.SetSceneSource(content_);
+  if (setup.scenes) {
+    rt.SetSceneSource(std::move(setup.scenes));
+  } else {
+    rt.SetSceneSource(content_);
+  }
   auto& paths = rt.Shared<engine::Paths>();
-  paths.content = setup.content.empty() ? content_->Root() : setup.content;
-  paths.shipped = setup.shipped.empty() ? (paths.content / "shipped").string() : setup.shipped;
+  paths.content = setup.content.empty() && content_ ? content_->Root() : setup.content;
+  paths.shipped = setup.shipped.empty() && !paths.content.empty()
+                      ? (paths.content / "shipped").string()
+                      : setup.shipped;
   paths.data = setup.data;
 }
 
@@ -50,6 +58,7 @@ void AppInstance::SetLogSink(std::function<void(const std::string&)> sink) {
 
 std::string AppInstance::Start() {
   if (started_) return {};
+  if (!content_) return "the scenes are code: there is no app.json to start from";
   std::vector<std::string> errors;
   const std::string scene = content_->StartScene(&errors);
   if (scene.empty()) return errors.empty() ? "app.json names no start scene" : errors.front();
@@ -58,7 +67,7 @@ std::string AppInstance::Start() {
 
 std::string AppInstance::Load(const std::string& scene) {
   engine::Runtime& rt = *runtime_;
-  if (!content_->HasScene(scene)) {
+  if (content_ && !content_->HasScene(scene)) {
     return "there is no scene " + Quote(scene) + " in " +
            Quote((content_->Root() / "scenes").string());
   }

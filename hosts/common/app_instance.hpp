@@ -29,6 +29,9 @@ struct AppSetup {
   // instance's own. A shared registry must outlive the instance.
   const engine::Registry* registry = nullptr;
   std::shared_ptr<engine::Content> sharedContent;
+  // Scenes of the caller's (scenes written as code, in tests and benchmarks) instead of the
+  // content's; the instance then has no content, and `content` only names the folder.
+  std::shared_ptr<engine::SceneSource> scenes;
   // Where every log line goes as it is written, from the store's first line on; empty keeps
   // the lines in the log only.
   std::function<void(const std::string&)> logSink;
@@ -49,7 +52,8 @@ class AppInstance {
 
   engine::Runtime& GetRuntime() { return *runtime_; }
   const engine::Registry& GetRegistry() const { return *registry_; }
-  engine::Content& GetContent() { return *content_; }
+  // The content the scenes come from; nullptr when the setup gave scenes of its own.
+  engine::Content* GetContent() { return content_.get(); }
   engine::Paths& GetPaths();
 
   // Replaces the log sink of the setup (the runtime's lines and the store's).

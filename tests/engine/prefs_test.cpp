@@ -18,6 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/process.hpp"
+#include "tests/support/temp_dir.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -30,33 +33,14 @@ using engine::SqlitePrefs;
 using namespace std::string_literals;
 
 // A fresh folder for one test, removed with everything in it afterwards.
-class TempDir {
+class TempDir : public test_support::TempDir {
  public:
-  TempDir() {
-    std::string name = (fs::temp_directory_path() / "entrena-prefs-XXXXXX").string();
-    if (!mkdtemp(name.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = name;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
+  TempDir() : test_support::TempDir("entrena-prefs") {}
 };
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using test_support::ReadFile;
+using test_support::Send;
+using test_support::WriteFile;
 
 std::string RandomBytes(size_t size, unsigned seed) {
   std::mt19937 random(seed);
@@ -76,43 +60,12 @@ void RawSql(const fs::path& file, const std::string& sql) {
   sqlite3_close(db);
 }
 
-void Send(int fd, const std::string& text) {
-  for (size_t sent = 0; sent < text.size();) {
-    ssize_t n = write(fd, text.data() + sent, text.size() - sent);
-    if (n <= 0) _exit(4);
-    sent += static_cast<size_t>(n);
-  }
-}
-
-std::string ReceiveAll(int fd) {
-  std::string text;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
-  return text;
-}
-
 // Runs `body` in a forked child and returns what it sent down the pipe it is given.
 std::string InChild(const std::function<void(int out)>& body) {
-  int pipeFds[2];
-  if (pipe(pipeFds) != 0) throw std::runtime_error("pipe failed");
-  pid_t child = fork();
-  if (child == 0) {
-    close(pipeFds[0]);
-    try {
-      body(pipeFds[1]);
-    } catch (const std::exception& e) {
-      Send(pipeFds[1], "exception: "s + e.what());
-    }
-    _exit(0);
-  }
-  close(pipeFds[1]);
-  std::string text = ReceiveAll(pipeFds[0]);
-  close(pipeFds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
-  return text;
+  const test_support::ChildResult child = test_support::InChild(body);
+  EXPECT_TRUE(WIFEXITED(child.status) && WEXITSTATUS(child.status) == 0)
+      << "child status " << child.status;
+  return child.sent;
 }
 
 std::string Quoted(const fs::path& path) { return "\"" + path.string() + "\""; }
@@ -222,7 +175,7 @@ TEST_P(PrefsSemantics, EveryStoreReadsBackWhatWasWritten) {
   Log log;
   {
     SCOPED_TRACE("SqlitePrefs");
-    auto sqlite = SqlitePrefs::Open(dir.path(), log);
+    auto sqlite = SqlitePrefs::Open(dir.Path(), log);
     Apply(*sqlite, c.writes);
     ExpectHolds(*sqlite, c);
     EXPECT_EQ(sqlite->HasDirty(), !c.writes.empty());
@@ -232,7 +185,7 @@ TEST_P(PrefsSemantics, EveryStoreReadsBackWhatWasWritten) {
   }
   {
     SCOPED_TRACE("SqlitePrefs reopened");
-    auto reopened = SqlitePrefs::Open(dir.path(), log);
+    auto reopened = SqlitePrefs::Open(dir.Path(), log);
     EXPECT_FALSE(reopened->HasDirty());
     ExpectHolds(*reopened, c);
   }
@@ -248,8 +201,8 @@ INSTANTIATE_TEST_SUITE_P(Prefs, PrefsSemantics, testing::ValuesIn(kSemanticsCase
 
 class SqlitePrefsTest : public testing::Test {
  protected:
-  fs::path File() const { return dir_.path() / "prefs.sqlite3"; }
-  std::unique_ptr<SqlitePrefs> Open() { return SqlitePrefs::Open(dir_.path(), log_); }
+  fs::path File() const { return dir_.Path() / "prefs.sqlite3"; }
+  std::unique_ptr<SqlitePrefs> Open() { return SqlitePrefs::Open(dir_.Path(), log_); }
 
   TempDir dir_;
   Log log_;
@@ -380,14 +333,14 @@ class SqlitePrefsNotAStore : public testing::TestWithParam<NotAStoreCase> {};
 
 TEST_P(SqlitePrefsNotAStore, IsMovedAsideUnchangedAndTheStoreStartsEmpty) {
   TempDir dir;
-  fs::path file = dir.path() / "prefs.sqlite3";
+  fs::path file = dir.Path() / "prefs.sqlite3";
   GetParam().make(file);
   std::string before = Snapshot(file);
   fs::path aside = file.string() + ".broken-1";
 
   Log log;
   {
-    auto prefs = SqlitePrefs::Open(dir.path(), log);
+    auto prefs = SqlitePrefs::Open(dir.Path(), log);
     EXPECT_EQ(log.Lines(),
               std::vector<std::string>{"error: SqlitePrefs::Open(): " + Quoted(file) +
                                        " is not a preference store; moved it to " + Quoted(aside) +
@@ -397,7 +350,7 @@ TEST_P(SqlitePrefsNotAStore, IsMovedAsideUnchangedAndTheStoreStartsEmpty) {
     EXPECT_TRUE(prefs->Commit());
   }
   EXPECT_EQ(Snapshot(aside), before);
-  auto reopened = SqlitePrefs::Open(dir.path(), log);
+  auto reopened = SqlitePrefs::Open(dir.Path(), log);
   EXPECT_EQ(reopened->All(), (Prefs::Map{{"Usuario", "Ana"}}));
   EXPECT_EQ(log.Lines().size(), 1u);
 }
@@ -424,8 +377,8 @@ TEST_F(SqlitePrefsTest, MovingAsideNeverOverwritesAnEarlierMove) {
 }
 
 TEST_F(SqlitePrefsTest, AFolderThatCannotBeCreatedLeavesAWorkingInMemoryStore) {
-  WriteFile(dir_.path() / "file", "");
-  fs::path dataDir = dir_.path() / "file" / "entrena";
+  WriteFile(dir_.Path() / "file", "");
+  fs::path dataDir = dir_.Path() / "file" / "entrena";
   auto prefs = SqlitePrefs::Open(dataDir, log_);
   EXPECT_EQ(log_.Lines(),
             std::vector<std::string>{
@@ -444,7 +397,7 @@ TEST_F(SqlitePrefsTest, ASecondProcessIsRefusedUntilTheFirstClosesTheStore) {
     return InChild([&](int out) {
       Log log;
       try {
-        SqlitePrefs::Open(dir_.path(), log);
+        SqlitePrefs::Open(dir_.Path(), log);
         Send(out, "opened");
       } catch (const PrefsLocked& e) {
         Send(out, "PrefsLocked: "s + e.what());
@@ -453,7 +406,7 @@ TEST_F(SqlitePrefsTest, ASecondProcessIsRefusedUntilTheFirstClosesTheStore) {
   };
   auto held = Open();
   EXPECT_EQ(OpenElsewhere(),
-            "PrefsLocked: another Entrena is already using the data folder " + Quoted(dir_.path()));
+            "PrefsLocked: another Entrena is already using the data folder " + Quoted(dir_.Path()));
   held.reset();
   EXPECT_EQ(OpenElsewhere(), "opened");
 }
@@ -463,7 +416,7 @@ TEST_F(SqlitePrefsTest, TheFolderLockIsNotHandedToProgramsTheAppStarts) {
   int lockFds = 0;
   for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
     std::error_code ec;
-    if (fs::read_symlink(entry.path(), ec) != dir_.path() / "prefs.lock") continue;
+    if (fs::read_symlink(entry.path(), ec) != dir_.Path() / "prefs.lock") continue;
     ++lockFds;
     int fd = std::stoi(entry.path().filename().string());
     EXPECT_TRUE(fcntl(fd, F_GETFD) & FD_CLOEXEC);
@@ -478,7 +431,7 @@ TEST_F(SqlitePrefsTest, EveryAcknowledgedCommitSurvivesAKill) {
   if (child == 0) {
     close(pipeFds[0]);
     Log log;
-    auto prefs = SqlitePrefs::Open(dir_.path(), log);
+    auto prefs = SqlitePrefs::Open(dir_.Path(), log);
     for (int i = 0; i < 100000; ++i) {
       prefs->SetInt("count", i);
       prefs->SetString("key" + std::to_string(i), std::to_string(i));
@@ -518,7 +471,7 @@ TEST_F(SqlitePrefsTest, AFailingCommitSaysSoOnceKeepsItsKeysAndSavesNoneOfThem) 
     auto limitFiles = [&] {
       rlimit small = unlimited;
       small.rlim_cur = 0;
-      for (const auto& entry : fs::directory_iterator(dir_.path())) {
+      for (const auto& entry : fs::directory_iterator(dir_.Path())) {
         small.rlim_cur = std::max<rlim_t>(small.rlim_cur, entry.file_size());
       }
       small.rlim_cur += 256 << 10;
@@ -528,7 +481,7 @@ TEST_F(SqlitePrefsTest, AFailingCommitSaysSoOnceKeepsItsKeysAndSavesNoneOfThem) 
     std::ostringstream lines;
 
     Log log;
-    auto prefs = SqlitePrefs::Open(dir_.path(), log);
+    auto prefs = SqlitePrefs::Open(dir_.Path(), log);
     prefs->SetInt("Abss", 1);
     prefs->SetString("Usuario", "Ana");
     lines << "first commit " << prefs->Commit() << "\n";

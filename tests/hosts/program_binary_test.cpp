@@ -7,8 +7,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
+
+#include "tests/support/process.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace {
 
@@ -20,36 +24,16 @@ const std::string kContent = ENTRENA_FIXTURES "/cli";
 // what it wrote to standard error. A `tmpdir` becomes its TMPDIR.
 int RunBinary(const std::vector<std::string>& args, std::string& err,
               const std::string& tmpdir = {}) {
-  int errPipe[2];
-  if (pipe(errPipe) != 0) return -1;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(errPipe[1], STDERR_FILENO);
-    close(errPipe[0]);
-    close(errPipe[1]);
-    const int null = open("/dev/null", O_RDWR);
-    dup2(null, STDIN_FILENO);
-    dup2(null, STDOUT_FILENO);
-    if (!tmpdir.empty()) setenv("TMPDIR", tmpdir.c_str(), 1);
-    std::vector<char*> argv{const_cast<char*>(ENTRENA_BINARY)};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(ENTRENA_BINARY, argv.data());
-    _exit(127);
-  }
-  close(errPipe[1]);
-  char buffer[512];
-  ssize_t n;
-  while ((n = read(errPipe[0], buffer, sizeof buffer)) > 0) err.append(buffer, std::size_t(n));
-  close(errPipe[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::map<std::string, std::string> env;
+  if (!tmpdir.empty()) env["TMPDIR"] = tmpdir;
+  const test_support::ProgramResult run = test_support::RunProgram(ENTRENA_BINARY, args, "", env);
+  err += run.err;
+  return run.exitCode;
 }
 
 TEST(ProgramProcesses, ASecondProcessOnTheSameDataFolderIsRefused) {
-  std::string pattern = (fs::temp_directory_path() / "entrena-twice-XXXXXX").string();
-  const fs::path data = mkdtemp(pattern.data());
+  const test_support::TempDir folder("entrena-twice");
+  const fs::path& data = folder.Path();
 
   // The first process reads its script from a pipe, so it stays in its session until the pipe
   // closes; its first screen on standard output says the store is open.
@@ -91,12 +75,11 @@ TEST(ProgramProcesses, ASecondProcessOnTheSameDataFolderIsRefused) {
   err.clear();
   EXPECT_EQ(RunBinary({"--data", data.string(), "--content", kContent, "run", "-"}, err), 0);
   EXPECT_EQ(err, "");
-  fs::remove_all(data);
 }
 
 TEST(ProgramProcesses, FreshRunsLeaveNoFolderBehind) {
-  std::string pattern = (fs::temp_directory_path() / "entrena-tmp-XXXXXX").string();
-  const fs::path tmp = mkdtemp(pattern.data());
+  const test_support::TempDir folder("entrena-tmp");
+  const fs::path& tmp = folder.Path();
   std::string err;
   EXPECT_EQ(RunBinary({"--fresh", "--content", kContent, "run", "-"}, err, tmp.string()), 0);
   EXPECT_EQ(err, "");
@@ -105,12 +88,11 @@ TEST(ProgramProcesses, FreshRunsLeaveNoFolderBehind) {
   EXPECT_EQ(RunBinary({"--fresh", "--content", kContent, "run", "/nonexistent"}, err, tmp.string()),
             2);
   EXPECT_TRUE(fs::is_empty(tmp));
-  fs::remove_all(tmp);
 }
 
 TEST(ProgramProcesses, AGarbageStoreIsKeptAsideAndTheAppStartsOnAnEmptyOne) {
-  std::string pattern = (fs::temp_directory_path() / "entrena-garbage-XXXXXX").string();
-  const fs::path data = mkdtemp(pattern.data());
+  const test_support::TempDir folder("entrena-garbage");
+  const fs::path& data = folder.Path();
   const std::string garbage = "this is not a database\n\x01\x02";
   std::ofstream(data / "prefs.sqlite3", std::ios::binary) << garbage;
   std::ofstream(data / "first.script") << "expect log-starts \"error: SqlitePrefs::Open(): \"\n"
@@ -133,7 +115,6 @@ TEST(ProgramProcesses, AGarbageStoreIsKeptAsideAndTheAppStartsOnAnEmptyOne) {
   std::stringstream bytes;
   bytes << kept.rdbuf();
   EXPECT_EQ(bytes.str(), garbage);
-  fs::remove_all(data);
 }
 
 }  // namespace

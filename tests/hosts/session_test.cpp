@@ -15,6 +15,7 @@
 #include "engine/xr/xr.hpp"
 #include "hosts/cli/program.hpp"
 #include "hosts/common/script_text.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace {
 
@@ -40,19 +41,7 @@ Ran Script(const std::string& script, const std::string& content = kContent) {
   return Program({"--fresh", "--content", content, "run", "-"}, script);
 }
 
-// A data folder of a test's own, removed afterwards.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "entrena-test-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempFolder() { fs::remove_all(path_); }
-  const fs::path& Path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using TempFolder = test_support::TempDir;
 
 TEST(RunScripts, ExitCodesAndMessagesSayWhatWentWrongAndWhere) {
   struct Case {

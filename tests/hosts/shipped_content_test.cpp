@@ -8,6 +8,7 @@
 #include "app/components.hpp"
 #include "engine/content/scene_file.hpp"
 #include "hosts/cli/session.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace {
 
@@ -15,16 +16,6 @@ namespace fs = std::filesystem;
 using testing::IsEmpty;
 
 const fs::path kContent = ENTRENA_SOURCE_CONTENT;
-
-// A data folder of its own, removed afterwards.
-struct DataDir {
-  fs::path path;
-  DataDir() {
-    std::string pattern = (fs::temp_directory_path() / "entrena-shipped-XXXXXX").string();
-    path = mkdtemp(pattern.data());
-  }
-  ~DataDir() { fs::remove_all(path); }
-};
 
 std::vector<std::string> Errors(engine::Runtime& rt) {
   std::vector<std::string> errors;
@@ -43,9 +34,9 @@ TEST(ShippedContent, EverySceneAndTemplateChecksClean) {
 }
 
 TEST(ShippedContent, TwoSecondsFromStartLogNoError) {
-  DataDir data;
+  test_support::TempDir data("entrena-shipped");
   std::ostringstream out;
-  cli::Session session({kContent, (kContent / "shipped").string(), data.path}, out);
+  cli::Session session({kContent, (kContent / "shipped").string(), data.Path()}, out);
   ASSERT_EQ(session.Execute({"wait", "2"}).kind, cli::Outcome::Kind::Ok);
   EXPECT_THAT(Errors(session.GetRuntime()), IsEmpty());
 }
@@ -54,9 +45,9 @@ TEST(ShippedContent, EverySceneStartsWithoutAnError) {
   engine::Registry registry;
   app::RegisterAppComponents(registry);
   for (const auto& scene : engine::Content(kContent, registry).SceneNames()) {
-    DataDir data;
+    test_support::TempDir data("entrena-shipped");
     std::ostringstream out;
-    cli::Session session({kContent, (kContent / "shipped").string(), data.path}, out);
+    cli::Session session({kContent, (kContent / "shipped").string(), data.Path()}, out);
     // Scenes read the exercise chosen before them.
     session.Execute(
         {"pref", "string", "Ejercicio",

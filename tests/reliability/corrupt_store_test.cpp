@@ -44,10 +44,10 @@ const GoodStore& Closed() {
     TempDir dir;
     Log log;
     {
-      auto prefs = SqlitePrefs::Open(dir.path(), log);
+      auto prefs = SqlitePrefs::Open(dir.Path(), log);
       FillStore(*prefs, 0, 100);
     }
-    return GoodStore{ReadFile(dir.path() / "prefs.sqlite3"), ""};
+    return GoodStore{ReadFile(dir.Path() / "prefs.sqlite3"), ""};
   }();
   return store;
 }
@@ -58,19 +58,19 @@ const GoodStore& DiedWithAJournal() {
     TempDir dir;
     {
       Log log;
-      FillStore(*SqlitePrefs::Open(dir.path(), log), 0, 60);
+      FillStore(*SqlitePrefs::Open(dir.Path(), log), 0, 60);
     }
     reliability::InChild([&](int) {
       Log log;
-      auto prefs = SqlitePrefs::Open(dir.path(), log);
+      auto prefs = SqlitePrefs::Open(dir.Path(), log);
       for (int round = 0; round < 3; ++round) {
         FillStore(*prefs, 60 + round * 10, 10);
         prefs->Commit();
       }
       _exit(0);
     });
-    return GoodStore{ReadFile(dir.path() / "prefs.sqlite3"),
-                     ReadFile(dir.path() / "prefs.sqlite3-wal")};
+    return GoodStore{ReadFile(dir.Path() / "prefs.sqlite3"),
+                     ReadFile(dir.Path() / "prefs.sqlite3-wal")};
   }();
   return store;
 }
@@ -283,10 +283,10 @@ TEST_P(CorruptStore, OpensEveryTimeKeepsTheBadFileAsideAndSavesAgain) {
   std::size_t variants = 0;
   for (std::size_t i = 0;; ++i) {
     TempDir dir;
-    const fs::path file = dir.path() / "prefs.sqlite3";
+    const fs::path file = dir.Path() / "prefs.sqlite3";
     if (!GetParam().make(i, file, label)) break;
     ++variants;
-    if (std::string failure = TryVariant(dir.path(), file); !failure.empty()) {
+    if (std::string failure = TryVariant(dir.Path(), file); !failure.empty()) {
       failures.push_back(label + ": " + failure);
     }
   }
@@ -307,7 +307,7 @@ namespace {
 // saves into a fresh store beside the kept bad file.
 TEST(CorruptStoreProgram, StartsSaysWhereTheBadFileWentAndSavesAgain) {
   TempDir dir;
-  const fs::path data = dir.path() / "data", script = dir.path() / "save.script";
+  const fs::path data = dir.Path() / "data", script = dir.Path() / "save.script";
   fs::create_directories(data);
   const std::string garbage = "SQLite format 3" + std::string(5000, '\x7f');
   WriteFile(data / "prefs.sqlite3", garbage);

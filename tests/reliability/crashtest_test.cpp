@@ -74,7 +74,7 @@ TEST(CrashLedger, HalfAFrameAndForeignValuesAreFound) {
 
 TEST(CrashTest, KillsTheWriterAndFindsEveryAcknowledgedFrame) {
   TempDir dir;
-  auto result = RunProgram(ENTRENA_CRASHTEST, {"--kills", "3", "--data", dir.path().string()});
+  auto result = RunProgram(ENTRENA_CRASHTEST, {"--kills", "3", "--data", dir.Path().string()});
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_THAT(result.out,
               MatchesRegex("kills 3, acknowledged [1-9][0-9]*, lost 0, unopenable 0\n"));
@@ -83,14 +83,14 @@ TEST(CrashTest, KillsTheWriterAndFindsEveryAcknowledgedFrame) {
   engine::Log log;
   int frame = 0;
   {
-    auto prefs = engine::SqlitePrefs::Open(dir.path(), log);
+    auto prefs = engine::SqlitePrefs::Open(dir.Path(), log);
     frame = Ledger::FrameOf(prefs->All());
     EXPECT_GT(frame, 0);
     EXPECT_EQ(prefs->All(), Ledger::StateAfter(frame));
   }
-  result = RunProgram(ENTRENA_CRASHTEST, {"--kills", "1", "--data", dir.path().string()});
+  result = RunProgram(ENTRENA_CRASHTEST, {"--kills", "1", "--data", dir.Path().string()});
   EXPECT_EQ(result.exitCode, 0) << result.err;
-  auto prefs = engine::SqlitePrefs::Open(dir.path(), log);
+  auto prefs = engine::SqlitePrefs::Open(dir.Path(), log);
   EXPECT_GE(Ledger::FrameOf(prefs->All()), frame);
   EXPECT_TRUE(log.Lines().empty());
 }
@@ -99,15 +99,15 @@ TEST(CrashTest, RefusesAFolderHoldingSomeoneElsesStore) {
   TempDir dir;
   {
     engine::Log log;
-    engine::SqlitePrefs::Open(dir.path(), log)->SetString("Usuario", "Ana");
+    engine::SqlitePrefs::Open(dir.Path(), log)->SetString("Usuario", "Ana");
   }
-  auto result = RunProgram(ENTRENA_CRASHTEST, {"--kills", "3", "--data", dir.path().string()});
+  auto result = RunProgram(ENTRENA_CRASHTEST, {"--kills", "3", "--data", dir.Path().string()});
   EXPECT_EQ(result.exitCode, 2);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, "entrena-crashtest: \"" + dir.path().string() +
+  EXPECT_EQ(result.err, "entrena-crashtest: \"" + dir.Path().string() +
                             "\" holds a store this test did not write; give it an empty folder\n");
   engine::Log log;
-  EXPECT_EQ(engine::SqlitePrefs::Open(dir.path(), log)->All(), (Prefs::Map{{"Usuario", "Ana"}}));
+  EXPECT_EQ(engine::SqlitePrefs::Open(dir.Path(), log)->All(), (Prefs::Map{{"Usuario", "Ana"}}));
 }
 
 TEST(CrashTest, WrongArgumentsPrintTheUsage) {

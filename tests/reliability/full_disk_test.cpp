@@ -90,7 +90,7 @@ class FullDisk : public testing::TestWithParam<FullDiskCase> {};
 TEST_P(FullDisk, TheAppGoesOnInMemoryLogsOneErrorAndKeepsWhatWasCommitted) {
   const FullDiskCase& c = GetParam();
   TempDir dir;
-  const fs::path file = dir.path() / "prefs.sqlite3";
+  const fs::path file = dir.Path() / "prefs.sqlite3";
   auto child = reliability::InChild([&](int out) {
     signal(SIGXFSZ, SIG_IGN);
     if (c.when == When::BeforeTheStoreExists) LimitFileSize(0);
@@ -103,12 +103,12 @@ TEST_P(FullDisk, TheAppGoesOnInMemoryLogsOneErrorAndKeepsWhatWasCommitted) {
       rt.CreateObject("Counter").AddComponent<FrameCounter>();
     });
     auto rt = std::make_unique<engine::Runtime>(registry,
-                                                engine::SqlitePrefs::Open(dir.path(), storeLog));
+                                                engine::SqlitePrefs::Open(dir.Path(), storeLog));
     rt->SetSceneSource(scenes);
     rt->LoadScene("Count");
     rt->ApplyPendingLoads();
     for (int i = 0; i < 5; ++i) rt->Tick(1.0f / 60);
-    if (c.when == When::AfterFiveFrames) LimitFileSize(LargestFile(dir.path()));
+    if (c.when == When::AfterFiveFrames) LimitFileSize(LargestFile(dir.Path()));
     rt->Shared<Flood>().on = true;
     for (int i = 0; i < 5; ++i) rt->Tick(1.0f / 60);
     engine::Prefs& prefs = rt->GetPrefs();
@@ -135,7 +135,7 @@ TEST_P(FullDisk, TheAppGoesOnInMemoryLogsOneErrorAndKeepsWhatWasCommitted) {
 
   engine::Log log;
   {
-    auto prefs = engine::SqlitePrefs::Open(dir.path(), log);
+    auto prefs = engine::SqlitePrefs::Open(dir.Path(), log);
     EXPECT_EQ(prefs->GetInt("frames"), c.storedFrames);
     EXPECT_EQ(prefs->Find("flood") != nullptr, c.floodStored);
   }
@@ -156,10 +156,10 @@ namespace {
 // stays where it is, untouched, for the next start with room.
 TEST(FullDiskAtStart, AGoodStoreIsNeitherMovedAsideNorChanged) {
   TempDir dir;
-  const fs::path file = dir.path() / "prefs.sqlite3";
+  const fs::path file = dir.Path() / "prefs.sqlite3";
   {
     engine::Log log;
-    engine::SqlitePrefs::Open(dir.path(), log)->SetInt("frames", 5);
+    engine::SqlitePrefs::Open(dir.Path(), log)->SetInt("frames", 5);
   }
   const std::string before = reliability::ReadFile(file);
   for (rlim_t limit : {rlim_t(0), rlim_t(4096)}) {
@@ -169,7 +169,7 @@ TEST(FullDiskAtStart, AGoodStoreIsNeitherMovedAsideNorChanged) {
       LimitFileSize(limit);
       engine::Log log;
       {
-        auto prefs = engine::SqlitePrefs::Open(dir.path(), log);
+        auto prefs = engine::SqlitePrefs::Open(dir.Path(), log);
         prefs->SetInt("frames", 6);
         prefs->Commit();
       }
@@ -181,13 +181,13 @@ TEST(FullDiskAtStart, AGoodStoreIsNeitherMovedAsideNorChanged) {
     ASSERT_TRUE(WIFEXITED(child.status) && WEXITSTATUS(child.status) == 0) << child.status;
     EXPECT_THAT(child.sent, testing::StartsWith("1 lines\nerror: SqlitePrefs::"));
     EXPECT_THAT(child.sent, testing::Not(testing::HasSubstr("not a preference store")));
-    for (const auto& entry : fs::directory_iterator(dir.path())) {
+    for (const auto& entry : fs::directory_iterator(dir.Path())) {
       EXPECT_EQ(entry.path().string().find(".broken"), std::string::npos) << entry.path();
     }
     EXPECT_TRUE(reliability::ReadFile(file) == before) << "the store's file changed";
   }
   engine::Log log;
-  EXPECT_EQ(engine::SqlitePrefs::Open(dir.path(), log)->GetInt("frames"), 5);
+  EXPECT_EQ(engine::SqlitePrefs::Open(dir.Path(), log)->GetInt("frames"), 5);
   EXPECT_EQ(log.Lines(), std::vector<std::string>());
 }
 

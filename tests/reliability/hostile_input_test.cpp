@@ -12,6 +12,7 @@
 #include "engine/core/runtime.hpp"
 #include "engine/store/sqlite_prefs.hpp"
 #include "engine/web/web.hpp"
+#include "hosts/common/app_instance.hpp"
 #include "tests/support/reliability.hpp"
 
 namespace {
@@ -135,23 +136,21 @@ void MakeContent(const fs::path& root, const std::string& scene) {
 
 void CheckContent(const ContentCase& c) {
   TempDir dir;
-  const fs::path content = dir.path() / "content", data = dir.path() / "data";
+  const fs::path content = dir.Path() / "content", data = dir.Path() / "data";
   MakeContent(content, c.scene);
 
   // In a child, so that a loader that crashes fails this case alone.
   auto child = reliability::InChild([&](int out) {
     std::ostringstream report;
-    engine::Registry registry;
-    app::RegisterAppComponents(registry);
-    auto files = std::make_shared<engine::Content>(content, registry);
-    for (const auto& line : files->CheckAll()) report << line << "\n";
-    report << "--\n";
-    engine::Log storeLog;
     {
-      engine::Runtime rt(registry, engine::SqlitePrefs::Open(data, storeLog));
-      rt.SetSceneSource(files);
-      rt.LoadScene("Bad");
-      rt.ApplyPendingLoads();
+      host::AppSetup setup;
+      setup.content = content;
+      setup.data = data;
+      host::AppInstance app(std::move(setup));
+      for (const auto& line : app.GetContent()->CheckAll()) report << line << "\n";
+      report << "--\n";
+      engine::Runtime& rt = app.GetRuntime();
+      app.Load("Bad");
       for (int i = 0; i < 3; ++i) rt.Tick(1.0f / 60);
       report << "scene " << (rt.ActiveScene() ? rt.ActiveScene()->Name() : "none") << "\n";
       for (const auto& line : rt.GetLog().Lines()) {
@@ -255,7 +254,7 @@ void CheckScript(ScriptCase c) {
     c.error.replace(at, 7, fixture);
   }
   TempDir dir;
-  const fs::path script = dir.path() / "hostile.script", data = dir.path() / "data";
+  const fs::path script = dir.Path() / "hostile.script", data = dir.Path() / "data";
   WriteFile(script, "expect scene Menu\n" + c.line + "\npref int Later 1\n");
   auto run = RunProgram(ENTRENA_BINARY,
                         {"--content", fixture, "--data", data.string(), "run", script.string()});
@@ -278,7 +277,7 @@ TEST(HostileScript, EndsTheRunNamingTheScriptAndLineAndWritesNothing) {
 // was written inside the data folder, not whatever the escapes spell once decoded.
 TEST(HostilePageName, APercentEscapedNameOpensTheCopyItNames) {
   TempDir dir;
-  const fs::path content = dir.path() / "content", data = dir.path() / "data";
+  const fs::path content = dir.Path() / "content", data = dir.Path() / "data";
   const fs::path shipped = content / "shipped";
   for (const char* d : {"scenes", "shipped/%2e%2e"}) fs::create_directories(content / d);
   fs::create_directories(data);
@@ -292,7 +291,7 @@ TEST(HostilePageName, APercentEscapedNameOpensTheCopyItNames) {
   for (const char* ext : {".html", ".jpg", ".js"}) {
     WriteFile(shipped / "%2e%2e" / ("secreto"s + ext), "shipped");
   }
-  WriteFile(dir.path() / "secreto.html", "a file outside the data folder");
+  WriteFile(dir.Path() / "secreto.html", "a file outside the data folder");
 
   engine::Registry registry;
   app::RegisterAppComponents(registry);

@@ -1,7 +1,7 @@
 #pragma once
 
-// A runtime with the app's components and scenes written as code: the base that every app
-// test's world builds on.
+// The app wired as the program wires it (host::AppInstance), on a memory store, with scenes
+// written as code: the base that every app test's world builds on.
 
 #include <memory>
 #include <string>
@@ -13,19 +13,25 @@
 #include "app/state/catalogue.hpp"
 #include "engine/core/runtime.hpp"
 #include "engine/core/scenes.hpp"
+#include "hosts/common/app_instance.hpp"
 
 namespace app_test {
 
 struct AppWorld {
   engine::Registry registry;
   std::shared_ptr<engine::CodeScenes> scenes = std::make_shared<engine::CodeScenes>();
-  std::unique_ptr<engine::Runtime> rt;
+  std::unique_ptr<host::AppInstance> app;
+  engine::Runtime* rt = nullptr;
 
   // `registerComponents` fills the registry (every app component unless told otherwise).
   explicit AppWorld(void (*registerComponents)(engine::Registry&) = app::RegisterAppComponents) {
     registerComponents(registry);
-    rt = std::make_unique<engine::Runtime>(registry, std::make_unique<engine::MemoryPrefs>());
-    rt->SetSceneSource(scenes);
+    host::AppSetup setup;
+    setup.prefs = std::make_unique<engine::MemoryPrefs>();
+    setup.registry = &registry;
+    setup.scenes = scenes;
+    app = std::make_unique<host::AppInstance>(std::move(setup));
+    rt = &app->GetRuntime();
   }
 
   // Adds an empty scene `name`.

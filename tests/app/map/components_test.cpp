@@ -42,7 +42,7 @@ struct World : app_test::AppWorld {
   bool Switch() {
     // Read as scripts read it: the class field of the registered type.
     const auto* field = registry.Find("TouchGestureController")->FindField("touchGesturesEnabled");
-    return *static_cast<bool*>(field->address(nullptr, rt.get()));
+    return *static_cast<bool*>(field->address(nullptr, rt));
   }
 };
 

@@ -83,7 +83,7 @@ TEST_F(StateController, TheSharedInstanceIsAClassFieldThatReadsEmptyUntilAContro
   const auto* field = w.registry.Find("DataCtrl")->FindField("instance");
   ASSERT_NE(field, nullptr);
   ASSERT_TRUE(field->classWide);
-  auto& instance = *static_cast<engine::Ref<app::DataCtrl>*>(field->address(nullptr, w.rt.get()));
+  auto& instance = *static_cast<engine::Ref<app::DataCtrl>*>(field->address(nullptr, w.rt));
   EXPECT_FALSE(instance.IsSet());
   EXPECT_THROW(app::DataCtrl::Instance(*w.rt), engine::MissingReference);
   Scene(1);

@@ -19,6 +19,7 @@
 #include "engine/core/paths.hpp"
 #include "engine/core/runtime.hpp"
 #include "engine/ui/ui.hpp"
+#include "tests/support/app_world.hpp"
 #include "tests/support/web.hpp"
 
 namespace {
@@ -31,10 +32,7 @@ const std::string kUa = "ua=" + std::string(engine::kHeadlessUserAgent);
 
 // A menu scene with a scaled canvas, its header, a status label and the web page component,
 // with shipped pages in one temporary folder and the data folder in another.
-struct WebPage {
-  engine::Registry registry;
-  std::shared_ptr<engine::CodeScenes> scenes = std::make_shared<engine::CodeScenes>();
-  std::unique_ptr<Runtime> rt;
+struct WebPage : app_test::AppWorld {
   testweb::TempDir root;  // shipped/ and data/ live below it, so ".." has somewhere to go
   std::string shipped = root / "shipped";
   std::string data = root / "data";
@@ -44,9 +42,6 @@ struct WebPage {
   float scale = 1;
 
   explicit WebPage(std::string url, std::string shippedFolder = "") {
-    app::RegisterAppComponents(registry);
-    rt = std::make_unique<Runtime>(registry, std::make_unique<engine::MemoryPrefs>());
-    rt->SetSceneSource(scenes);
     std::filesystem::create_directories(shipped);
     std::filesystem::create_directories(data);
     rt->Shared<engine::Paths>() = {root.Path(), shippedFolder.empty() ? shipped : shippedFolder,
