@@ -295,10 +295,10 @@ void WriteUntilThePowerGoes(const fs::path& dir, int out, long cutAt, unsigned s
 
 TEST(PowerCut, EveryAcknowledgedFrameOutlivesEveryCutAndTheFileStaysSound) {
   TempDir dir;
-  const fs::path file = dir.path() / "prefs.sqlite3";
+  const fs::path file = dir.Path() / "prefs.sqlite3";
   {
     engine::Log log;
-    engine::SqlitePrefs::Open(dir.path(), log);  // a store to begin with, made with the power on
+    engine::SqlitePrefs::Open(dir.Path(), log);  // a store to begin with, made with the power on
     ASSERT_EQ(log.Lines(), std::vector<std::string>());
   }
   std::mt19937 random(20261223);
@@ -311,7 +311,7 @@ TEST(PowerCut, EveryAcknowledgedFrameOutlivesEveryCutAndTheFileStaysSound) {
     SCOPED_TRACE("round " + std::to_string(round) + ", cut at operation " + std::to_string(cutAt) +
                  ", seed " + std::to_string(seed));
     auto child = reliability::InChild(
-        [&](int out) { WriteUntilThePowerGoes(dir.path(), out, cutAt, seed); });
+        [&](int out) { WriteUntilThePowerGoes(dir.Path(), out, cutAt, seed); });
     ASSERT_EQ(child.status, 0);
     std::istringstream sent(child.sent);
     for (std::string word; sent >> word;) {
@@ -329,7 +329,7 @@ TEST(PowerCut, EveryAcknowledgedFrameOutlivesEveryCutAndTheFileStaysSound) {
     engine::Log log;
     engine::Prefs::Map store;
     {
-      auto prefs = engine::SqlitePrefs::Open(dir.path(), log);
+      auto prefs = engine::SqlitePrefs::Open(dir.Path(), log);
       store = prefs->All();
     }
     ASSERT_EQ(log.Lines(), std::vector<std::string>());

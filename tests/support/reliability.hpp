@@ -19,6 +19,8 @@ namespace fs = std::filesystem;
 class TempDir : public test_support::TempDir {
  public:
   TempDir() : test_support::TempDir("entrena-reliability", Place::Ram) {}
+  // The name the reliability tests were first written with.
+  const fs::path& path() const { return Path(); }
 };
 
 using test_support::ChildResult;
