@@ -7,6 +7,7 @@
 #include <fstream>
 #include <set>
 
+#include "engine/content/limits.hpp"
 #include "engine/content/scene_file.hpp"
 #include "engine/core/paths.hpp"
 
@@ -176,9 +177,9 @@ void CheckModels(const std::filesystem::path& root, std::vector<std::string>& er
   std::sort(files.begin(), files.end());
   for (const auto& path : files) {
     ModelCheck check{"models/" + path.filename().string(), errors};
-    if (std::filesystem::file_size(path, ec) > Content::kMaxFileBytes || ec) {
+    if (std::filesystem::file_size(path, ec) > limits::kMaxFileBytes || ec) {
       errors.push_back(check.file + ": cannot be read: larger than " +
-                       std::to_string(Content::kMaxFileBytes) + " bytes");
+                       std::to_string(limits::kMaxFileBytes) + " bytes");
       continue;
     }
     std::ifstream in(path, std::ios::binary);

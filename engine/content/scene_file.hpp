@@ -16,12 +16,9 @@ namespace engine {
 // The content folder: app.json, scenes/NAME.json, templates/NAME.json and assets/. Scene and
 // template files are checked against the registry before anything is built from them; every
 // problem is reported as "FILE: JSON-PATH: what is wrong".
+// The limits every file is held to are in limits.hpp.
 class Content : public SceneSource {
  public:
-  static constexpr int kMaxNesting = 64;  // arrays and objects inside each other
-  static constexpr std::size_t kMaxFileBytes = 8u
-                                               << 20;  // a scene file larger than this is refused
-
   Content(std::filesystem::path root, const Registry& registry);
   ~Content() override;
 

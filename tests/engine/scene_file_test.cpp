@@ -1,5 +1,6 @@
 #include "engine/content/scene_file.hpp"
 #include "engine/content/assets.hpp"
+#include "engine/content/limits.hpp"
 #include "engine/core/paths.hpp"
 
 #include <gmock/gmock.h>
@@ -7,7 +8,9 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <fstream>
+#include <string>
 
 #include "engine/core/runtime.hpp"
 #include "engine/ui/media.hpp"
@@ -268,6 +271,71 @@ TEST(SceneFiles, ATemplateThatContainsItselfEnds) {
   auto errors = w.content->CheckAll();
   ASSERT_FALSE(errors.empty());
   EXPECT_THAT(errors.front(), testing::HasSubstr("templates nest deeper than 8 levels"));
+}
+
+TEST(SceneFiles, FloatsLoadUpToTheLargestFiniteFloat) {
+  struct Case {
+    const char* value;
+    bool loads;
+  };
+  const Case cases[] = {{"3.4028e38", true}, {"-3.4028e38", true}, {"3.4028234e38", true},
+                        {"3.5e38", false},   {"1e39", false},      {"-1e300", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    ContentDir dir;
+    dir.Write("scenes/Main.json", std::string(R"({ "objects": [ { "name": "A", "position": [)") +
+                                      c.value + R"(, 0, 0], "rotation": [0, )" + c.value +
+                                      R"(, 0, 1], "components": [ { "type": "Probe", "speed": )" +
+                                      c.value + " } ] } ] }");
+    Loaded w(dir);
+    const auto errors = w.content->CheckAll();
+    if (!c.loads) {
+      EXPECT_EQ(errors.size(), 3u);
+      continue;
+    }
+    EXPECT_THAT(errors, IsEmpty());
+    w.Load("Main");
+    auto* a = w.rt->FindPath("A");
+    ASSERT_NE(a, nullptr);
+    EXPECT_FLOAT_EQ(a->GetComponent<Probe>()->speed, std::stof(c.value));
+    EXPECT_FLOAT_EQ(a->Position().x, std::stof(c.value));
+    EXPECT_NEAR(std::fabs(a->Rotation().y), 1.0f, 1e-6f);
+  }
+}
+
+TEST(SceneFiles, TemplatesThatMultiplyStopAtTheObjectLimit) {
+  // Each level holds ten instances of the next: seven levels ask for 10^7 objects.
+  ContentDir dir;
+  for (int level = 0; level < 7; ++level) {
+    std::string children;
+    for (int i = 0; i < 10; ++i) {
+      children += std::string(i ? ", " : "") + R"({ "name": "C", "template": "L)" +
+                  std::to_string(level + 1) + R"(" })";
+    }
+    dir.Write("templates/L" + std::to_string(level) + ".json",
+              R"({ "name": "N", "children": [ )" + children + " ] }");
+  }
+  dir.Write("templates/L7.json", R"({ "name": "Leaf" })");
+  dir.Write("scenes/Main.json", R"({ "objects": [ { "name": "Top", "template": "L0" } ] })");
+  Loaded w(dir);
+  const auto errors = w.content->CheckAll();
+  const std::string limit =
+      "this builds more than " + std::to_string(engine::limits::kMaxObjects) + " objects";
+  ASSERT_FALSE(errors.empty());
+  EXPECT_THAT(errors.front(), testing::StartsWith(kFile + "objects[0]"));
+  EXPECT_THAT(errors.front(), testing::HasSubstr(limit));
+  w.Load("Main");
+  EXPECT_EQ(w.rt->ActiveScene(), nullptr);
+}
+
+TEST(SceneFiles, ATemplateWhoseRootNamesItselfIsAnError) {
+  ContentDir dir;
+  dir.Write("templates/Self.json", R"({ "name": "S", "template": "Self" })");
+  dir.Write("scenes/Main.json", R"({ "objects": [ { "name": "A", "template": "Self" } ] })");
+  Loaded w(dir);
+  const std::string why = "template \"Self\" cannot be used: its root names itself as its template";
+  EXPECT_THAT(w.content->CheckAll(), ElementsAre(kFile + "objects[0].template: " + why,
+                                                 "templates/Self.json: .template: " + why));
 }
 
 TEST(SceneFiles, ContainedNamesStayInTheirFolder) {

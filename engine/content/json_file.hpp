@@ -1,0 +1,30 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace engine {
+
+using json = nlohmann::json;
+
+// Reads and parses a content file within the limits of limits.hpp; on failure returns a
+// discarded value and sets `error` to why.
+json ReadJson(const std::filesystem::path& path, std::string& error);
+
+// The deepest nesting of arrays and objects in `text`, stopping early past `limit`; measured
+// before parsing so that no walk over the document can recurse too deep.
+int NestingDepth(std::string_view text, int limit);
+
+// `s` in double quotes, for messages.
+std::string Quote(std::string_view s);
+
+// What kind of value `v` is, for messages: "a string", "an array", ...
+std::string KindOf(const json& v);
+
+// True when `v` is a finite number that a float holds (up to the largest finite float).
+bool IsFloat(const json& v);
+
+}  // namespace engine

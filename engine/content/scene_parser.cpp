@@ -1,0 +1,331 @@
+// Scene and template files into checked documents: one function per key of an object entry.
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "engine/content/document.hpp"
+#include "engine/content/limits.hpp"
+#include "engine/core/paths.hpp"
+
+namespace engine {
+
+const ObjectNode* Descend(const std::vector<std::unique_ptr<ObjectNode>>& list,
+                          const std::vector<std::string_view>& parts, std::size_t i) {
+  for (const auto& node : list) {
+    if (node->name != parts[i]) continue;
+    if (i + 1 == parts.size()) return node.get();
+    if (auto* found = Descend(node->children, parts, i + 1)) return found;
+  }
+  return nullptr;
+}
+
+namespace {
+
+// An object entry as read: its own keys laid over those of its template, if it has one (the
+// entry's own "template" names the template and is not laid over it). Nothing is copied.
+struct Entry {
+  const json& own;
+  const json* base = nullptr;
+
+  // The value under `key`, or nullptr.
+  const json* Find(const char* key) const {
+    if (!base || std::string_view(key) != "template") {
+      if (auto it = own.find(key); it != own.end()) return &*it;
+    }
+    if (!base) return nullptr;
+    auto it = base->find(key);
+    return it == base->end() ? nullptr : &*it;
+  }
+  // Every key, sorted, each once.
+  std::set<std::string_view> Keys() const {
+    std::set<std::string_view> keys;
+    for (auto it = own.begin(); it != own.end(); ++it) keys.insert(it.key());
+    if (base) {
+      for (auto it = base->begin(); it != base->end(); ++it) keys.insert(it.key());
+    }
+    return keys;
+  }
+};
+
+class Parser {
+ public:
+  Parser(Content& content, const Registry& registry, Content::Document& document,
+         std::vector<std::string>& errors)
+      : content_(content), registry_(registry), document_(document), errors_(errors) {}
+
+  // The object entry `given` and everything below it; nullptr (after reporting) when it
+  // cannot be built at all.
+  std::unique_ptr<ObjectNode> Object(const json& given, const std::string& where,
+                                     const ObjectNode* scope);
+
+ private:
+  void Fail(const std::string& where, const std::string& what) {
+    errors_.push_back(document_.file + ": " + where + ": " + what);
+  }
+
+  // The template file `name` as the document holds it.
+  const std::pair<json, std::string>& TemplateFile(const std::string& name);
+  // The template named by `given`'s "template" key: nullptr when it has none; sets `failed`
+  // (after reporting) when it names none that can be used.
+  const json* TemplateOf(const json& given, const std::string& where, bool& failed);
+  bool Numbers(const json& v, std::size_t count, float* out, const std::string& where);
+
+  void CheckKeys(const Entry& v, const std::string& where);
+  void TagAndActive(const Entry& v, ObjectNode& node, const std::string& where);
+  void Placement(const Entry& v, ObjectNode& node, const std::string& where);
+  void Components(const json& list, ObjectNode& node, const std::string& where,
+                  const ObjectNode* scope);
+  void Children(const json& list, ObjectNode& node, const std::string& where,
+                const ObjectNode* scope);
+
+  Content& content_;
+  const Registry& registry_;
+  Content::Document& document_;
+  std::vector<std::string>& errors_;
+  int templateDepth_ = 0;
+  int objects_ = 0;  // built so far, templates' objects included
+};
+
+const std::pair<json, std::string>& Parser::TemplateFile(const std::string& name) {
+  auto it = document_.templates.find(name);
+  if (it == document_.templates.end()) {
+    std::string error;
+    json t = ReadJson(content_.Root() / "templates" / (name + ".json"), error);
+    it = document_.templates.emplace(name, std::make_pair(std::move(t), std::move(error))).first;
+  }
+  return it->second;
+}
+
+const json* Parser::TemplateOf(const json& given, const std::string& where, bool& failed) {
+  auto key = given.find("template");
+  if (key == given.end()) return nullptr;
+  failed = true;
+  const std::string at = where + ".template";
+  if (!key->is_string()) {
+    Fail(at, "expected a template name, got " + KindOf(*key));
+    return nullptr;
+  }
+  const std::string& name = key->get_ref<const std::string&>();
+  // A template this document has read already exists; the file system is asked once.
+  if (!IsContainedName(name) ||
+      (!document_.templates.contains(name) && !content_.HasTemplate(name))) {
+    Fail(at, "no template named " + Quote(name));
+    return nullptr;
+  }
+  if (templateDepth_ >= limits::kMaxTemplateDepth) {
+    Fail(at, "templates nest deeper than " + std::to_string(limits::kMaxTemplateDepth) +
+                 " levels (a template that contains itself?)");
+    return nullptr;
+  }
+  const auto& [t, error] = TemplateFile(name);
+  if (t.is_discarded() || !t.is_object()) {
+    Fail(at, "template " + Quote(name) +
+                 " cannot be used: " + (error.empty() ? "it is not an object" : error));
+    return nullptr;
+  }
+  if (auto self = t.find("template"); self != t.end() && self->is_string() && *self == name) {
+    Fail(at, "template " + Quote(name) + " cannot be used: its root names itself as its template");
+    return nullptr;
+  }
+  failed = false;
+  return &t;
+}
+
+bool Parser::Numbers(const json& v, std::size_t count, float* out, const std::string& where) {
+  if (!v.is_array() || v.size() != count) {
+    Fail(where, "expected an array of " + std::to_string(count) + " numbers");
+    return false;
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!IsFloat(v[i])) {
+      Fail(where + "[" + std::to_string(i) + "]", "expected a finite number, got " + v[i].dump());
+      return false;
+    }
+    out[i] = v[i].get<float>();
+  }
+  return true;
+}
+
+void Parser::CheckKeys(const Entry& v, const std::string& where) {
+  static const char* const kKeys[] = {"name",     "tag",        "active",   "position",
+                                      "rotation", "components", "children", "template"};
+  for (std::string_view key : v.Keys()) {
+    if (std::none_of(std::begin(kKeys), std::end(kKeys), [&](const char* k) { return key == k; })) {
+      Fail(where + "." + std::string(key), "unknown key " + Quote(key) +
+                                               " (an object has name, tag, active, position, "
+                                               "rotation, components, children, template)");
+    }
+  }
+}
+
+void Parser::TagAndActive(const Entry& v, ObjectNode& node, const std::string& where) {
+  if (const json* tag = v.Find("tag")) {
+    if (tag->is_string()) {
+      node.tag = tag->get<std::string>();
+    } else {
+      Fail(where + ".tag", "expected a string, got " + KindOf(*tag));
+    }
+  }
+  if (const json* active = v.Find("active")) {
+    if (active->is_boolean()) {
+      node.active = active->get<bool>();
+    } else {
+      Fail(where + ".active", "expected true or false, got " + KindOf(*active));
+    }
+  }
+}
+
+void Parser::Placement(const Entry& v, ObjectNode& node, const std::string& where) {
+  if (const json* position = v.Find("position")) {
+    float p[3];
+    if (Numbers(*position, 3, p, where + ".position")) node.position = {p[0], p[1], p[2]};
+  }
+  if (const json* rotation = v.Find("rotation")) {
+    float q[4];
+    if (Numbers(*rotation, 4, q, where + ".rotation")) {
+      // In double: the squares of floats near the largest one do not fit a float.
+      double sum = 0;
+      for (float c : q) sum += double(c) * double(c);
+      const double n = std::sqrt(sum);
+      if (n < 1e-6) {
+        Fail(where + ".rotation", "a rotation must not be all zeros");
+      } else {
+        node.rotation = {float(q[0] / n), float(q[1] / n), float(q[2] / n), float(q[3] / n)};
+      }
+    }
+  }
+}
+
+void Parser::Components(const json& list, ObjectNode& node, const std::string& where,
+                        const ObjectNode* scope) {
+  if (!list.is_array())
+    return Fail(where + ".components", "expected an array, got " + KindOf(list));
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const std::string at = where + ".components[" + std::to_string(i) + "]";
+    const json& c = list[i];
+    if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) {
+      Fail(at, "expected an object with a \"type\"");
+      continue;
+    }
+    const auto& typeName = c["type"].get_ref<const std::string&>();
+    const ComponentType* type = registry_.Find(typeName);
+    if (!type) {
+      Fail(at + ".type", "unknown component type " + Quote(typeName));
+      continue;
+    }
+    for (const auto& [key, value] : c.items()) {
+      if (key == "type") continue;
+      const FieldInfo* f = type->FindField(key);
+      if (!f) Fail(at + "." + key, typeName + " has no field " + Quote(key));
+      if (f && f->classWide) {
+        Fail(at + "." + key,
+             Quote(key) + " is shared by every " + typeName + " and cannot be set in content");
+      }
+    }
+    node.components.push_back(ComponentNode{type, &c, at, scope});
+  }
+}
+
+void Parser::Children(const json& list, ObjectNode& node, const std::string& where,
+                      const ObjectNode* scope) {
+  if (!list.is_array()) return Fail(where + ".children", "expected an array, got " + KindOf(list));
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (auto child = Object(list[i], where + ".children[" + std::to_string(i) + "]", scope)) {
+      node.children.push_back(std::move(child));
+    }
+  }
+}
+
+std::unique_ptr<ObjectNode> Parser::Object(const json& given, const std::string& where,
+                                           const ObjectNode* scope) {
+  if (objects_ > limits::kMaxObjects) return nullptr;  // reported once, below
+  if (!given.is_object()) {
+    Fail(where, "expected an object, got " + KindOf(given));
+    return nullptr;
+  }
+  if (++objects_ > limits::kMaxObjects) {
+    Fail(where, "this builds more than " + std::to_string(limits::kMaxObjects) +
+                    " objects (templates that multiply?); nothing past here was read");
+    return nullptr;
+  }
+  // Keys that came from a template are resolved inside that template; the rest in this file.
+  bool failed = false;
+  const json* fromTemplate = TemplateOf(given, where, failed);
+  if (failed) return nullptr;
+  // Counts the templates being expanded on this path, so a template that contains itself ends.
+  struct Depth {
+    int& depth;
+    bool counted;
+    ~Depth() {
+      if (counted) --depth;
+    }
+  } depthGuard{templateDepth_, fromTemplate != nullptr};
+  if (fromTemplate) ++templateDepth_;
+
+  const Entry v{given, fromTemplate};
+  CheckKeys(v, where);
+  const json* name = v.Find("name");
+  if (!name || !name->is_string() || name->get_ref<const std::string&>().empty()) {
+    Fail(where + ".name", "expected a non-empty name");
+    return nullptr;
+  }
+  auto node = std::make_unique<ObjectNode>();
+  node->where = where;
+  node->name = name->get<std::string>();
+  node->scopeName =
+      fromTemplate && fromTemplate->contains("name") && (*fromTemplate)["name"].is_string()
+          ? (*fromTemplate)["name"].get<std::string>()
+          : node->name;
+  TagAndActive(v, *node, where);
+  Placement(v, *node, where);
+  // Components and children that come from the template resolve their paths from its root.
+  auto scopeOf = [&](const char* key) {
+    return fromTemplate && fromTemplate->contains(key) && !given.contains(key) ? node.get() : scope;
+  };
+  if (const json* components = v.Find("components")) {
+    Components(*components, *node, where, scopeOf("components"));
+  }
+  if (const json* children = v.Find("children")) {
+    Children(*children, *node, where, scopeOf("children"));
+  }
+  return node;
+}
+
+}  // namespace
+
+void ParseScene(Content& content, const Registry& registry, Content::Document& document,
+                const json& v, std::string_view name, std::vector<std::string>& errors) {
+  auto fail = [&](const std::string& where, const std::string& what) {
+    errors.push_back(document.file + ": " + where + ": " + what);
+  };
+  if (!v.is_object()) {
+    errors.push_back(document.file + ": expected an object with \"objects\"");
+    return;
+  }
+  for (const auto& [key, value] : v.items()) {
+    if (key != "scene" && key != "objects") fail(key, "unknown key " + Quote(key));
+  }
+  if (v.contains("scene") && (!v["scene"].is_string() || v["scene"].get<std::string>() != name)) {
+    fail("scene", "expected " + Quote(name) + ", the file's own name");
+  }
+  if (!v.contains("objects") || !v["objects"].is_array()) {
+    fail("objects", "expected an array of objects");
+    return;
+  }
+  Parser parser(content, registry, document, errors);
+  const json& objects = v["objects"];
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    if (auto o = parser.Object(objects[i], "objects[" + std::to_string(i) + "]", nullptr)) {
+      document.roots.push_back(std::move(o));
+    }
+  }
+}
+
+void ParseTemplate(Content& content, const Registry& registry, Content::Document& document,
+                   const json& v, std::vector<std::string>& errors) {
+  Parser parser(content, registry, document, errors);
+  if (auto root = parser.Object(v, "", nullptr)) document.roots.push_back(std::move(root));
+}
+
+}  // namespace engine
