@@ -56,3 +56,8 @@ foreach(case MATCHING INHERITED_FROM_BASE OTHER_CLASS NOT_STATIC EXTRA_PARAMETER
   endif()
   set_tests_properties(compile.reflect.${case} PROPERTIES LABELS unit)
 endforeach()
+
+# The generated scenes match their generator and the registry this build describes.
+add_test(NAME make-scenes
+         COMMAND python3 ${CMAKE_SOURCE_DIR}/scripts/make-scenes --check --entrena $<TARGET_FILE:entrena>)
+set_tests_properties(make-scenes PROPERTIES LABELS unit)

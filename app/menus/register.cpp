@@ -1,3 +1,5 @@
+#include <string>
+
 #include "app/components.hpp"
 #include "app/menus/bmi_calculator.hpp"
 #include "app/menus/category_screens.hpp"
@@ -9,21 +11,39 @@
 
 namespace app {
 
+namespace {
+
+namespace cat = catalogue;
+
+// The category and machine screens register under the names the catalogue gives them.
+template <class Screen>
+void AddCategoryScreen(engine::Registry& registry) {
+  registry.Add<Screen>(
+      std::string(cat::HomeCategoryOf(CategoryTable<Screen>::kTraits.category).screen));
+}
+
+template <class Screen>
+void AddMachineScreen(engine::Registry& registry) {
+  registry.Add<Screen>(std::string(cat::FindMachine(Screen::kMachineId)->screen));
+}
+
+}  // namespace
+
 void RegisterMenuComponents(engine::Registry& registry) {
   registry.Add<CtrLogin>("CtrLogin");
   registry.Add<NombreUsuario>("NombreUsuario");
   registry.Add<MenuCtrl>("MenuCtrl");
-  registry.Add<Abs>("Abs");
-  registry.Add<Brazos>("Brazos");
-  registry.Add<Calentar>("Calentar");
-  registry.Add<Gluteos>("Gluteos");
-  registry.Add<Hit>("Hit");
+  AddCategoryScreen<Abs>(registry);
+  AddCategoryScreen<Brazos>(registry);
+  AddCategoryScreen<Calentar>(registry);
+  AddCategoryScreen<Gluteos>(registry);
+  AddCategoryScreen<Hit>(registry);
   registry.Add<BtnCtrl>("BtnCtrl");
-  registry.Add<Caminadora>("Caminadora");
-  registry.Add<ContractorPecho>("ContractorPecho");
-  registry.Add<PressHombro>("PressHombro");
-  registry.Add<PressPecho>("PressPecho");
-  registry.Add<Remadora>("Remadora");
+  AddMachineScreen<Caminadora>(registry);
+  AddMachineScreen<ContractorPecho>(registry);
+  AddMachineScreen<PressHombro>(registry);
+  AddMachineScreen<PressPecho>(registry);
+  AddMachineScreen<Remadora>(registry);
   registry.Add<CalculadoraIMC>("CalculadoraIMC");
   registry.Add<CarpetaDeDatos>("CarpetaDeDatos");
 }

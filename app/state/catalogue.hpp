@@ -118,13 +118,12 @@ inline constexpr std::array<UnlockKey, 17> kUnlockKeys{{
     {keys::kBurpees, "burpees"},
 }};
 
-// The order in which CheckBD seeds the flags.
-inline constexpr std::array<std::string_view, 17> kSeedOrder{
-    keys::kAbss,     keys::kBicicleta,  keys::kPlancha,       keys::kLagartija, keys::kBrazoLat,
-    keys::kFondo,    keys::kSentadilla, keys::kPierna,        keys::kPatada,    keys::kFlexionT,
-    keys::kFlexionP, keys::kCaminar,    keys::kCalentamiento, keys::kJumpJaks,  keys::kCrossJumps,
-    keys::kTrotar,   keys::kBurpees,
-};
+// The order in which CheckBD seeds the flags: the declared order.
+inline constexpr std::array<std::string_view, 17> kSeedOrder = [] {
+  std::array<std::string_view, 17> order{};
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = kUnlockKeys[i].key;
+  return order;
+}();
 
 // The order in which LoadData reads and Save writes the flags; the arms keys come first here.
 inline constexpr std::array<std::string_view, 17> kLoadOrder{
@@ -169,57 +168,65 @@ constexpr const HomeCategory& HomeCategoryOf(Category category) {
 }
 
 // One home exercise under the id that its category screen, the coach, its category's audio
-// controller and the workout timer's finishing step use.
+// controller and the workout timer's finishing step use. Its GameData field is the one of its
+// unlock key (FieldOfUnlockKey).
 struct HomeExercise {
   Category category;
   std::string_view id;
   std::string_view unlockKey;
-  std::string_view field;        // GameData field of the unlock flag
   std::string_view parameter;    // coach animator boolean
   std::string_view startMethod;  // LogicaPersonaje method setting `parameter` true
   std::string_view stopMethod;   // ... and false
+  std::string_view coachFlag;    // LogicaPersonaje flag the start method sets
   std::string_view clipField;    // clip field of the category's audio controller
-  // What NameEjer prints for this id: none for "brazo", whose title is keyed "brazos".
-  std::optional<std::string_view> title;
+  // What NameEjer prints, and the id it prints it for: the same id, except "brazos" (the
+  // menu's form) for "brazo".
+  std::string_view titleId;
+  std::string_view title;
   // Unlock key the finished workout sets to 1; none for the last exercise, "burpee".
   std::optional<std::string_view> finishingSets;
 };
 
 // Grouped by category in chain order; within a category, in its screen's row order.
 inline constexpr std::array<HomeExercise, 16> kHomeExercises{{
-    {Category::kAbs, "abs", keys::kAbss, "abss", "abdominales", "HacerAbdominales",
-     "DescansoAbdominales", "audioAbs", "1. Abdominales comunes", keys::kBicicleta},
-    {Category::kAbs, "bicicleta", keys::kBicicleta, "bicicleta", "bici", "HacerAbsbici",
-     "DescansoAbsbici", "audioBicicleta", "2. Abdominales de bicileta o cruzadas", keys::kPlancha},
-    {Category::kAbs, "plancha", keys::kPlancha, "plancha", "plancha", "HacerPlancha",
-     "DescansoPlancha", "audioPlancha", "3. Plancha", keys::kLagartija},
-    {Category::kBrazos, "lagartija", keys::kLagartija, "lagartija", "lagartija", "HacerLagartija",
-     "DescansoLagartija", "audioLagartija", "1. Lagartijas / Flexiones ", keys::kBrazoLat},
-    {Category::kBrazos, "brazo", keys::kBrazoLat, "brazoLat", "brazo", "HacerBrazoLat",
-     "DescansoBrazoLat", "audioBbrazo", std::nullopt, keys::kFondo},
-    {Category::kBrazos, "fondo", keys::kFondo, "fondo", "fondo", "HacerFondo", "DescansoFondo",
-     "audioFondo", "3. Fondos", keys::kSentadilla},
-    {Category::kGluteos, "sentadilla", keys::kSentadilla, "sentadilla", "sentadilla",
-     "HacerSentadilla", "DescansoSentadilla", "audioSentadilla", "1. Sentadillas", keys::kPierna},
-    {Category::kGluteos, "elevaPie", keys::kPierna, "pierna", "elevaPie", "HacerPierna",
-     "DescansoPierna", "audioElevaPie", "2. Elevaciones de pierna", keys::kPatada},
-    {Category::kGluteos, "patada", keys::kPatada, "patada", "patada", "HacerPatada",
-     "DescansoPatada", "audioPatada", "3. Patadas laterales", keys::kFlexionT},
-    {Category::kCalentar, "flexionT", keys::kFlexionT, "flexionT", "flexionT", "HacerFlexionT",
-     "DescansoFlexionT", "audioFlexionT", "1. Estiramiento de brazos y flexión del tronco",
-     keys::kFlexionP},
-    {Category::kCalentar, "flexionP", keys::kFlexionP, "flexionP", "flexionP", "HacerFlexionP",
-     "DescansoFlexionP", "audioFlexionP", "2. Flexión y estiramiento de piernas", keys::kCaminar},
-    {Category::kCalentar, "caminar", keys::kCaminar, "caminar", "caminar", "HacerCaminar",
-     "DescansoCaminar", "audioCaminar", "3. Caminar", keys::kJumpJaks},
-    {Category::kHit, "salto", keys::kJumpJaks, "jumpJaks", "salto", "HacerSalto", "DescansoSalto",
-     "audioSalto", "1. Jumping Jacks", keys::kCrossJumps},
-    {Category::kHit, "saltocruz", keys::kCrossJumps, "crossJumps", "saltocruz", "HacerSaltocruz",
-     "DescansoSaltocruz", "audioSaltocruz", "2. Cross Jumps", keys::kTrotar},
-    {Category::kHit, "trotar", keys::kTrotar, "trotar", "trotar", "HacerTrotar", "DescansoTrotar",
-     "audioTrotar", "3. Correr / trotar", keys::kBurpees},
-    {Category::kHit, "burpee", keys::kBurpees, "burpees", "burpee", "Brupee", "DescansoBrupee",
-     "audioBurpee", "4. Burpuees", std::nullopt},
+    {Category::kAbs, "abs", keys::kAbss, "abdominales", "HacerAbdominales", "DescansoAbdominales",
+     "hacerabdominales", "audioAbs", "abs", "1. Abdominales comunes", keys::kBicicleta},
+    {Category::kAbs, "bicicleta", keys::kBicicleta, "bici", "HacerAbsbici", "DescansoAbsbici",
+     "hacerabsbici", "audioBicicleta", "bicicleta", "2. Abdominales de bicileta o cruzadas",
+     keys::kPlancha},
+    {Category::kAbs, "plancha", keys::kPlancha, "plancha", "HacerPlancha", "DescansoPlancha",
+     "hacerplancha", "audioPlancha", "plancha", "3. Plancha", keys::kLagartija},
+    {Category::kBrazos, "lagartija", keys::kLagartija, "lagartija", "HacerLagartija",
+     "DescansoLagartija", "hacerLagartija", "audioLagartija", "lagartija",
+     "1. Lagartijas / Flexiones ", keys::kBrazoLat},
+    {Category::kBrazos, "brazo", keys::kBrazoLat, "brazo", "HacerBrazoLat", "DescansoBrazoLat",
+     "hacerBrazoLat", "audioBbrazo", "brazos", "2. Brazos lateralesa", keys::kFondo},
+    {Category::kBrazos, "fondo", keys::kFondo, "fondo", "HacerFondo", "DescansoFondo", "hacerFondo",
+     "audioFondo", "fondo", "3. Fondos", keys::kSentadilla},
+    {Category::kGluteos, "sentadilla", keys::kSentadilla, "sentadilla", "HacerSentadilla",
+     "DescansoSentadilla", "hacersentadilla", "audioSentadilla", "sentadilla", "1. Sentadillas",
+     keys::kPierna},
+    {Category::kGluteos, "elevaPie", keys::kPierna, "elevaPie", "HacerPierna", "DescansoPierna",
+     "hacerpierna", "audioElevaPie", "elevaPie", "2. Elevaciones de pierna", keys::kPatada},
+    {Category::kGluteos, "patada", keys::kPatada, "patada", "HacerPatada", "DescansoPatada",
+     "hacerpatada", "audioPatada", "patada", "3. Patadas laterales", keys::kFlexionT},
+    {Category::kCalentar, "flexionT", keys::kFlexionT, "flexionT", "HacerFlexionT",
+     "DescansoFlexionT", "hacerFlexionT", "audioFlexionT", "flexionT",
+     "1. Estiramiento de brazos y flexión del tronco", keys::kFlexionP},
+    {Category::kCalentar, "flexionP", keys::kFlexionP, "flexionP", "HacerFlexionP",
+     "DescansoFlexionP", "hacerFlexionP", "audioFlexionP", "flexionP",
+     "2. Flexión y estiramiento de piernas", keys::kCaminar},
+    {Category::kCalentar, "caminar", keys::kCaminar, "caminar", "HacerCaminar", "DescansoCaminar",
+     "hacerCaminar", "audioCaminar", "caminar", "3. Caminar", keys::kJumpJaks},
+    {Category::kHit, "salto", keys::kJumpJaks, "salto", "HacerSalto", "DescansoSalto", "hacersalto",
+     "audioSalto", "salto", "1. Jumping Jacks", keys::kCrossJumps},
+    {Category::kHit, "saltocruz", keys::kCrossJumps, "saltocruz", "HacerSaltocruz",
+     "DescansoSaltocruz", "hacersaltocruz", "audioSaltocruz", "saltocruz", "2. Cross Jumps",
+     keys::kTrotar},
+    {Category::kHit, "trotar", keys::kTrotar, "trotar", "HacerTrotar", "DescansoTrotar",
+     "hacertrotar", "audioTrotar", "trotar", "3. Correr / trotar", keys::kBurpees},
+    {Category::kHit, "burpee", keys::kBurpees, "burpee", "Brupee", "DescansoBrupee", "hacerburpee",
+     "audioBurpee", "burpee", "4. Burpuees", std::nullopt},
 }};
 
 // The home exercise named exactly `id`, or nullptr. The coach answers to exactly these ids.
@@ -407,55 +414,19 @@ constexpr std::optional<std::string_view> CountdownRoute(std::string_view id) {
   return Lookup(kCountdownRoutes, id);
 }
 
-// NameEjer::DefinirTitulo: keyed "brazos" (the menu's form), not "brazo"; "fondo", not
-// "fondos". The warm-up comes last here.
-inline constexpr std::array<Entry, 16> kTitles{{
-    {"abs", "1. Abdominales comunes"},
-    {"bicicleta", "2. Abdominales de bicileta o cruzadas"},
-    {"plancha", "3. Plancha"},
-    {"lagartija", "1. Lagartijas / Flexiones "},
-    {"brazos", "2. Brazos lateralesa"},
-    {"fondo", "3. Fondos"},
-    {"sentadilla", "1. Sentadillas"},
-    {"elevaPie", "2. Elevaciones de pierna"},
-    {"patada", "3. Patadas laterales"},
-    {"salto", "1. Jumping Jacks"},
-    {"saltocruz", "2. Cross Jumps"},
-    {"trotar", "3. Correr / trotar"},
-    {"burpee", "4. Burpuees"},
-    {"flexionT", "1. Estiramiento de brazos y flexión del tronco"},
-    {"flexionP", "2. Flexión y estiramiento de piernas"},
-    {"caminar", "3. Caminar"},
-}};
-
-// Title NameEjer prints for `id`, or nothing (the label then keeps its text).
+// Title NameEjer prints for `id`, or nothing (the label then keeps its text): keyed "brazos"
+// (the menu's form), not "brazo"; "fondo", not "fondos".
 constexpr std::optional<std::string_view> TitleFor(std::string_view id) {
-  return Lookup(kTitles, id);
+  for (const HomeExercise& row : kHomeExercises)
+    if (row.titleId == id) return row.title;
+  return std::nullopt;
 }
 
-// CtrTiempo's finishing step: finished exercise -> unlock key set to 1. "Abss" is never set
-// here and "burpee", the end of the chain, has no row.
-inline constexpr std::array<Entry, 15> kFinishing{{
-    {"abs", keys::kBicicleta},
-    {"bicicleta", keys::kPlancha},
-    {"plancha", keys::kLagartija},
-    {"lagartija", keys::kBrazoLat},
-    {"brazo", keys::kFondo},
-    {"fondo", keys::kSentadilla},
-    {"sentadilla", keys::kPierna},
-    {"elevaPie", keys::kPatada},
-    {"patada", keys::kFlexionT},
-    {"flexionT", keys::kFlexionP},
-    {"flexionP", keys::kCaminar},
-    {"caminar", keys::kJumpJaks},
-    {"salto", keys::kCrossJumps},
-    {"saltocruz", keys::kTrotar},
-    {"trotar", keys::kBurpees},
-}};
-
-// Unlock key that finishing the workout of `id` sets to 1, or nothing.
+// Unlock key that finishing the workout of `id` sets to 1, or nothing: "Abss" is never set
+// here and "burpee", the end of the chain, sets nothing.
 constexpr std::optional<std::string_view> FinishingKeyFor(std::string_view id) {
-  return Lookup(kFinishing, id);
+  const HomeExercise* row = FindExercise(id);
+  return row != nullptr ? row->finishingSets : std::nullopt;
 }
 
 // BtnCtrl::Cambio: button object name -> abdominal exercise shown. The object name is also the

@@ -1,80 +1,37 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
+#include "app/state/catalogue.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/registry.hpp"
 #include "engine/ui/media.hpp"
 
 namespace app {
 
-// The coach's own driver: one boolean animation parameter per exercise, with a start method
-// that sets it (and records that the exercise was started) and a rest method that clears it.
-// It sits on the coach object, next to the coach's Animator.
+// The coach's own driver: one boolean animation parameter per home exercise, with a start
+// method that sets it (and records that the exercise was started) and a rest method that clears
+// it. The methods and flags are those the catalogue's rows name (HacerAbdominales /
+// DescansoAbdominales, hacerabdominales, ...), registered in a loop over the rows. It sits on the
+// coach object, next to the coach's Animator.
 class LogicaPersonaje : public engine::Component {
  public:
   engine::Ref<engine::Animator> anim;
-  bool hacerabdominales = false;
-  bool hacerabsbici = false;
-  bool hacerplancha = false;
-  bool hacerBrazoLat = false;
-  bool hacerFondo = false;
-  bool hacerLagartija = false;
-  bool hacerburpee = false;
-  bool hacersentadilla = false;
-  bool hacerpierna = false;
-  bool hacerpatada = false;
-  bool hacersalto = false;
-  bool hacersaltocruz = false;
-  bool hacertrotar = false;
-  bool hacerFlexionT = false;
-  bool hacerFlexionP = false;
-  bool hacerCaminar = false;
+  // Whether each home exercise (in catalogue order) was started since the first frame.
+  std::array<bool, catalogue::kHomeExercises.size()> started{};
 
-  // Each start method sets its flag, then its parameter on `anim`; each rest method clears
-  // the parameter only, so the flag keeps saying the exercise was started.
-  void HacerAbdominales();
-  void DescansoAbdominales();
-  void HacerAbsbici();
-  void DescansoAbsbici();
-  void HacerPlancha();
-  void DescansoPlancha();
-  void HacerLagartija();
-  void DescansoLagartija();
-  void HacerBrazoLat();
-  void DescansoBrazoLat();
-  void HacerFondo();
-  void DescansoFondo();
-  void HacerSentadilla();
-  void DescansoSentadilla();
-  void HacerPatada();
-  void DescansoPatada();
-  void HacerPierna();
-  void DescansoPierna();
-  void HacerSalto();
-  void DescansoSalto();
-  void Brupee();
-  void DescansoBrupee();
-  void HacerTrotar();
-  void DescansoTrotar();
-  void HacerSaltocruz();
-  void DescansoSaltocruz();
-  void HacerFlexionT();
-  void DescansoFlexionT();
-  void HacerFlexionP();
-  void DescansoFlexionP();
-  void HacerCaminar();
-  void DescansoCaminar();
+  // Sets the exercise's flag, then its parameter on `anim`.
+  void Start(std::size_t exercise);
+  // Clears the exercise's parameter only, so the flag keeps saying it was started.
+  void Rest(std::size_t exercise);
   static void Reflect(engine::TypeInfo<LogicaPersonaje>& t);
 
  protected:
   // Clears the flags and takes the Animator of its own object.
   void OnFirstFrame() override;
-
- private:
-  void Start(bool& flag, std::string_view exercise);
-  void Rest(std::string_view exercise);
 };
 
 // Backs an exercise scene's start and stop buttons: each press re-reads "Ejercicio", finds the

@@ -1,4 +1,7 @@
+#include <string>
+
 #include "app/components.hpp"
+#include "app/state/catalogue.hpp"
 #include "app/workout/coach.hpp"
 #include "app/workout/countdown_timer.hpp"
 #include "app/workout/exercise_title.hpp"
@@ -11,6 +14,23 @@
 
 namespace app {
 
+namespace {
+
+namespace cat = catalogue;
+
+// A routine audio controller registers under the name the catalogue gives its category (or the
+// machines' controller).
+template <class Controller>
+void AddRoutineAudio(engine::Registry& registry) {
+  if constexpr (Controller::kCategory.has_value()) {
+    registry.Add<Controller>(std::string(cat::HomeCategoryOf(*Controller::kCategory).audio));
+  } else {
+    registry.Add<Controller>(std::string(cat::kMachineAudio));
+  }
+}
+
+}  // namespace
+
 void RegisterWorkoutComponents(engine::Registry& registry) {
   registry.Add<CtrTiempo>("CtrTiempo");
   registry.Add<EjercicioMostrado>("EjercicioMostrado");
@@ -19,12 +39,12 @@ void RegisterWorkoutComponents(engine::Registry& registry) {
   registry.Add<CtrlVideoTut>("CtrlVideoTut");
   registry.Add<Ejercicios>("Ejercicios");
   registry.Add<LogicaPersonaje>("LogicaPersonaje");
-  registry.Add<AudioCtrl>("AudioCtrl");
-  registry.Add<AudioCtrlBrazo>("AudioCtrlBrazo");
-  registry.Add<AudioCtrlCalenta>("AudioCtrlCalenta");
-  registry.Add<AudioCtrlGluteos>("AudioCtrlGluteos");
-  registry.Add<AudioCtrlHit>("AudioCtrlHit");
-  registry.Add<AudioCtrlPressPecho>("AudioCtrlPressPecho");
+  AddRoutineAudio<AudioCtrl>(registry);
+  AddRoutineAudio<AudioCtrlBrazo>(registry);
+  AddRoutineAudio<AudioCtrlCalenta>(registry);
+  AddRoutineAudio<AudioCtrlGluteos>(registry);
+  AddRoutineAudio<AudioCtrlHit>(registry);
+  AddRoutineAudio<AudioCtrlPressPecho>(registry);
   registry.Add<ControladorSonido>("ControladorSonido");
   registry.Add<AudioFX>("AudioFX");
   registry.Add<NameEjer>("NameEjer");

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <type_traits>
 #include <typeindex>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -278,6 +279,17 @@ class TypeInfo {
     type_.fields.push_back(
         {std::move(name), &Describe<F>(), false, [member](void* self, Runtime*) -> void* {
            return &(static_cast<T*>(static_cast<Component*>(self))->*member);
+         }});
+    return *this;
+  }
+  // A field reached through `at`, a callable returning a reference into the instance (an
+  // element of an array member, say): `[i](T& self) -> bool& { return self.flags[i]; }`.
+  template <class At>
+  TypeInfo& FieldAt(std::string name, At at) {
+    using F = std::remove_reference_t<decltype(at(std::declval<T&>()))>;
+    type_.fields.push_back(
+        {std::move(name), &Describe<F>(), false, [at](void* self, Runtime*) -> void* {
+           return &at(*static_cast<T*>(static_cast<Component*>(self)));
          }});
     return *this;
   }

@@ -47,6 +47,10 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
         o.fresh = true;
         continue;
       }
+      if (name == "--json" && !hasValue) {
+        o.json = true;
+        continue;
+      }
       if (name != "--content" && name != "--data" && name != "--shipped") {
         result.error = "unknown option " + name;
         return result;
@@ -83,6 +87,8 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
         o.command = Command::Run;
       } else if (arg == "check") {
         o.command = Command::Check;
+      } else if (arg == "describe") {
+        o.command = Command::Describe;
       } else if (arg == "help") {
         o.command = Command::Help;
         return result;
@@ -103,6 +109,7 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
   if (o.command == Command::Run && !haveScript) {
     result.error = "run needs a script file (or - for standard input)";
   }
+  if (o.json && o.command != Command::Describe) result.error = "--json goes with describe";
   if (o.fresh && !o.data.empty()) result.error = "--fresh and --data cannot be used together";
   return result;
 }
@@ -116,6 +123,8 @@ Commands:
   run SCRIPT      a deterministic session driven by a script file, or - for standard input
   check           validate app.json and every scene and template of the content: one line
                   per error on standard output (exit 1), or "content is valid" (exit 0)
+  describe --json the component types content may name: their fields (name, kind, read-only)
+                  and methods (argument kind), as JSON
   help            this text
 
 Options (before or after the command):

@@ -12,7 +12,7 @@ inline constexpr int kExitFailed = 1;       // an expectation failed, or `check`
 inline constexpr int kExitScriptError = 2;  // a bad script, bad content, or a bad command line
 inline constexpr int kExitStoreBusy = 3;    // another process holds the data folder
 
-enum class Command { Play, Run, Check, Help };
+enum class Command { Play, Run, Check, Describe, Help };
 
 // What the command line asked for; empty paths mean "use the default".
 struct Options {
@@ -22,6 +22,7 @@ struct Options {
   std::filesystem::path data;
   std::string shipped;
   bool fresh = false;
+  bool json = false;  // describe --json
 };
 
 // The result of reading the command line: the options, or why they could not be read.

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "engine/store/sqlite_prefs.hpp"
+#include "hosts/cli/describe.hpp"
 #include "hosts/cli/options.hpp"
 #include "hosts/cli/session.hpp"
 #include "hosts/common/app_instance.hpp"
@@ -99,6 +100,7 @@ int RunProgram(const std::vector<std::string>& args, Terminal t) {
     t.out << HelpText() << std::flush;
     return kExitOk;
   }
+  if (o.command == Command::Describe) return Describe(t.out);
 
   std::error_code ec;
   fs::path content = o.content.empty() ? DefaultContentFolder() : o.content;

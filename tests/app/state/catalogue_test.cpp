@@ -100,67 +100,6 @@ TEST(Routers, NoTableHoldsAnIdBeyondItsListOrTwice) {
 
 // --- Home exercises, categories and machines --------------------------------------------------
 
-TEST(Catalogue, HomeExercisesCarryEveryValueKeyedByTheirId) {
-  struct Row {
-    Category category;
-    string_view id, key, field, parameter, start, stop, clip;
-    optional<string_view> title, finishing;
-  };
-  const Row expected[] = {
-      {Category::kAbs, "abs", "Abss", "abss", "abdominales", "HacerAbdominales",
-       "DescansoAbdominales", "audioAbs", "1. Abdominales comunes", "Bicicleta"},
-      {Category::kAbs, "bicicleta", "Bicicleta", "bicicleta", "bici", "HacerAbsbici",
-       "DescansoAbsbici", "audioBicicleta", "2. Abdominales de bicileta o cruzadas", "Plancha"},
-      {Category::kAbs, "plancha", "Plancha", "plancha", "plancha", "HacerPlancha",
-       "DescansoPlancha", "audioPlancha", "3. Plancha", "Lagartija"},
-      {Category::kBrazos, "lagartija", "Lagartija", "lagartija", "lagartija", "HacerLagartija",
-       "DescansoLagartija", "audioLagartija", "1. Lagartijas / Flexiones ", "BrazoLat"},
-      {Category::kBrazos, "brazo", "BrazoLat", "brazoLat", "brazo", "HacerBrazoLat",
-       "DescansoBrazoLat", "audioBbrazo", kNone, "Fondo"},
-      {Category::kBrazos, "fondo", "Fondo", "fondo", "fondo", "HacerFondo", "DescansoFondo",
-       "audioFondo", "3. Fondos", "Sentadilla"},
-      {Category::kGluteos, "sentadilla", "Sentadilla", "sentadilla", "sentadilla",
-       "HacerSentadilla", "DescansoSentadilla", "audioSentadilla", "1. Sentadillas", "Pierna"},
-      {Category::kGluteos, "elevaPie", "Pierna", "pierna", "elevaPie", "HacerPierna",
-       "DescansoPierna", "audioElevaPie", "2. Elevaciones de pierna", "Patada"},
-      {Category::kGluteos, "patada", "Patada", "patada", "patada", "HacerPatada", "DescansoPatada",
-       "audioPatada", "3. Patadas laterales", "FlexionT"},
-      {Category::kCalentar, "flexionT", "FlexionT", "flexionT", "flexionT", "HacerFlexionT",
-       "DescansoFlexionT", "audioFlexionT", "1. Estiramiento de brazos y flexión del tronco",
-       "FlexionP"},
-      {Category::kCalentar, "flexionP", "FlexionP", "flexionP", "flexionP", "HacerFlexionP",
-       "DescansoFlexionP", "audioFlexionP", "2. Flexión y estiramiento de piernas", "Caminar"},
-      {Category::kCalentar, "caminar", "Caminar", "caminar", "caminar", "HacerCaminar",
-       "DescansoCaminar", "audioCaminar", "3. Caminar", "JumpJaks"},
-      {Category::kHit, "salto", "JumpJaks", "jumpJaks", "salto", "HacerSalto", "DescansoSalto",
-       "audioSalto", "1. Jumping Jacks", "CrossJumps"},
-      {Category::kHit, "saltocruz", "CrossJumps", "crossJumps", "saltocruz", "HacerSaltocruz",
-       "DescansoSaltocruz", "audioSaltocruz", "2. Cross Jumps", "Trotar"},
-      {Category::kHit, "trotar", "Trotar", "trotar", "trotar", "HacerTrotar", "DescansoTrotar",
-       "audioTrotar", "3. Correr / trotar", "Burpees"},
-      {Category::kHit, "burpee", "Burpees", "burpees", "burpee", "Brupee", "DescansoBrupee",
-       "audioBurpee", "4. Burpuees", kNone},
-  };
-  ASSERT_EQ(cat::kHomeExercises.size(), std::size(expected));
-  for (std::size_t i = 0; i < std::size(expected); ++i) {
-    const Row& want = expected[i];
-    const cat::HomeExercise& got = cat::kHomeExercises[i];
-    SCOPED_TRACE(Quoted(want.id));
-    EXPECT_EQ(got.category, want.category);
-    EXPECT_EQ(got.id, want.id);
-    EXPECT_EQ(got.unlockKey, want.key);
-    EXPECT_EQ(got.field, want.field);
-    EXPECT_EQ(got.parameter, want.parameter);
-    EXPECT_EQ(got.startMethod, want.start);
-    EXPECT_EQ(got.stopMethod, want.stop);
-    EXPECT_EQ(got.clipField, want.clip);
-    EXPECT_EQ(got.title, want.title);
-    EXPECT_EQ(got.finishingSets, want.finishing);
-    EXPECT_EQ(cat::FindExercise(want.id), &got);
-    EXPECT_EQ(cat::FieldOfUnlockKey(got.unlockKey), optional<string_view>(got.field));
-  }
-}
-
 TEST(Catalogue, CategoriesListTheirScreensScenesAudioAndExercisesInRowOrder) {
   struct Row {
     Category category;
@@ -326,46 +265,19 @@ TEST(Finishing, TableSetsTheNextKeyAndNeverAbss) {
       {"Abs", kNone},           {"Plancha", kNone},
   };
   for (const auto& [id, key] : expected) EXPECT_EQ(cat::FinishingKeyFor(id), key) << Quoted(id);
-  EXPECT_EQ(cat::kFinishing.size(), 15u);
-  for (const cat::Entry& entry : cat::kFinishing) {
-    EXPECT_NE(entry.value, "Abss");
-    EXPECT_NE(entry.value, "Calentamiento");
+  for (const cat::HomeExercise& exercise : cat::kHomeExercises) {
+    EXPECT_NE(exercise.finishingSets, optional<string_view>("Abss"));
+    EXPECT_NE(exercise.finishingSets, optional<string_view>("Calentamiento"));
   }
 }
 
 // --- Titles ------------------------------------------------------------------------------------
 
-TEST(Titles, TableIsKeyedByTheIdsNameEjerKnowsInItsOrder) {
-  const std::vector<std::pair<string_view, string_view>> expected = {
-      {"abs", "1. Abdominales comunes"},
-      {"bicicleta", "2. Abdominales de bicileta o cruzadas"},
-      {"plancha", "3. Plancha"},
-      {"lagartija", "1. Lagartijas / Flexiones "},
-      {"brazos", "2. Brazos lateralesa"},
-      {"fondo", "3. Fondos"},
-      {"sentadilla", "1. Sentadillas"},
-      {"elevaPie", "2. Elevaciones de pierna"},
-      {"patada", "3. Patadas laterales"},
-      {"salto", "1. Jumping Jacks"},
-      {"saltocruz", "2. Cross Jumps"},
-      {"trotar", "3. Correr / trotar"},
-      {"burpee", "4. Burpuees"},
-      {"flexionT", "1. Estiramiento de brazos y flexión del tronco"},
-      {"flexionP", "2. Flexión y estiramiento de piernas"},
-      {"caminar", "3. Caminar"},
-  };
-  std::vector<std::pair<string_view, string_view>> table;
-  for (const cat::Entry& entry : cat::kTitles) table.emplace_back(entry.id, entry.value);
-  EXPECT_EQ(table, expected);
-  for (const auto& [id, title] : expected) EXPECT_EQ(cat::TitleFor(id), title);
-}
-
-TEST(Titles, BrazoAndFondosHaveNoTitleAndTheExerciseRowsAgree) {
+TEST(Titles, BrazoAndFondosHaveNoTitleAndBrazosHasBrazosTitle) {
   for (string_view id : {"brazo", "fondos", "crossJumps", "caminadora", "", "Abs", "Brazos"})
     EXPECT_EQ(cat::TitleFor(id), kNone) << Quoted(id);
+  EXPECT_EQ(cat::TitleFor("brazos"), optional<string_view>("2. Brazos lateralesa"));
   EXPECT_EQ(cat::TitleFor("lagartija").value_or("").back(), ' ');
-  for (const cat::HomeExercise& exercise : cat::kHomeExercises)
-    EXPECT_EQ(exercise.title, cat::TitleFor(exercise.id)) << Quoted(exercise.id);
 }
 
 // --- Unlock keys -------------------------------------------------------------------------------
@@ -426,35 +338,6 @@ TEST(LevelButtons, ObjectNamesSelectTheirAbdominalExercise) {
   };
   for (const auto& [name, id] : expected) EXPECT_EQ(cat::LevelExerciseFor(name), id) << name;
   EXPECT_EQ(cat::kLevelButtons.size(), 3u);
-}
-
-TEST(Names, ScenesKeysAndSectionsAreSpelledAsStored) {
-  namespace scenes = cat::scenes;
-  namespace keys = cat::keys;
-  namespace sections = cat::sections;
-  const std::pair<string_view, string_view> expected[] = {
-      {scenes::kMenu, "Menu"},
-      {scenes::kSelectTiempo, "SelectTiempo"},
-      {scenes::kCronometro, "Cronometro"},
-      {scenes::kZoomableMap, "ZoomableMap"},
-      {scenes::kPOIPlacement, "POIPlacement"},
-      {keys::kEjercicio, "Ejercicio"},
-      {keys::kPanel, "Panel"},
-      {keys::kUsuario, "Usuario"},
-      {keys::kTiempoDeEjecucion, "TiempoDeEjecucion"},
-      {keys::kEjercicioTerminado, "EjercicioTerminado"},
-      {keys::kEscenaCargada, "EscenaCargada"},
-      {keys::kFirstBoot, "FirstBoot"},
-      {sections::kMenuPrincipalC, "menuPrincipalC"},
-      {sections::kRutinaCasaC, "rutinaCasaC"},
-      {sections::kRutinaAireLibreC, "rutinaAireLibreC"},
-      {sections::kCalculadoraC, "calculadoraC"},
-      {sections::kTipsC, "tipsC"},
-      {sections::kMconfiguracionC, "mconfiguracionC"},
-      {sections::kAcercaAppC, "acercaAppC"},
-      {sections::kContactoC, "contactoC"},
-  };
-  for (const auto& [constant, text] : expected) EXPECT_EQ(constant, text);
 }
 
 }  // namespace

@@ -19,27 +19,26 @@ struct Move {
   const char* start;
   const char* rest;
   const char* parameter;
-  bool app::LogicaPersonaje::*flag;
+  const char* flag;
 };
 
-using L = app::LogicaPersonaje;
 const Move kMoves[] = {
-    {"abs", "HacerAbdominales", "DescansoAbdominales", "abdominales", &L::hacerabdominales},
-    {"bicicleta", "HacerAbsbici", "DescansoAbsbici", "bici", &L::hacerabsbici},
-    {"plancha", "HacerPlancha", "DescansoPlancha", "plancha", &L::hacerplancha},
-    {"lagartija", "HacerLagartija", "DescansoLagartija", "lagartija", &L::hacerLagartija},
-    {"brazo", "HacerBrazoLat", "DescansoBrazoLat", "brazo", &L::hacerBrazoLat},
-    {"fondo", "HacerFondo", "DescansoFondo", "fondo", &L::hacerFondo},
-    {"sentadilla", "HacerSentadilla", "DescansoSentadilla", "sentadilla", &L::hacersentadilla},
-    {"patada", "HacerPatada", "DescansoPatada", "patada", &L::hacerpatada},
-    {"elevaPie", "HacerPierna", "DescansoPierna", "elevaPie", &L::hacerpierna},
-    {"salto", "HacerSalto", "DescansoSalto", "salto", &L::hacersalto},
-    {"burpee", "Brupee", "DescansoBrupee", "burpee", &L::hacerburpee},
-    {"trotar", "HacerTrotar", "DescansoTrotar", "trotar", &L::hacertrotar},
-    {"saltocruz", "HacerSaltocruz", "DescansoSaltocruz", "saltocruz", &L::hacersaltocruz},
-    {"flexionT", "HacerFlexionT", "DescansoFlexionT", "flexionT", &L::hacerFlexionT},
-    {"flexionP", "HacerFlexionP", "DescansoFlexionP", "flexionP", &L::hacerFlexionP},
-    {"caminar", "HacerCaminar", "DescansoCaminar", "caminar", &L::hacerCaminar},
+    {"abs", "HacerAbdominales", "DescansoAbdominales", "abdominales", "hacerabdominales"},
+    {"bicicleta", "HacerAbsbici", "DescansoAbsbici", "bici", "hacerabsbici"},
+    {"plancha", "HacerPlancha", "DescansoPlancha", "plancha", "hacerplancha"},
+    {"lagartija", "HacerLagartija", "DescansoLagartija", "lagartija", "hacerLagartija"},
+    {"brazo", "HacerBrazoLat", "DescansoBrazoLat", "brazo", "hacerBrazoLat"},
+    {"fondo", "HacerFondo", "DescansoFondo", "fondo", "hacerFondo"},
+    {"sentadilla", "HacerSentadilla", "DescansoSentadilla", "sentadilla", "hacersentadilla"},
+    {"patada", "HacerPatada", "DescansoPatada", "patada", "hacerpatada"},
+    {"elevaPie", "HacerPierna", "DescansoPierna", "elevaPie", "hacerpierna"},
+    {"salto", "HacerSalto", "DescansoSalto", "salto", "hacersalto"},
+    {"burpee", "Brupee", "DescansoBrupee", "burpee", "hacerburpee"},
+    {"trotar", "HacerTrotar", "DescansoTrotar", "trotar", "hacertrotar"},
+    {"saltocruz", "HacerSaltocruz", "DescansoSaltocruz", "saltocruz", "hacersaltocruz"},
+    {"flexionT", "HacerFlexionT", "DescansoFlexionT", "flexionT", "hacerFlexionT"},
+    {"flexionP", "HacerFlexionP", "DescansoFlexionP", "flexionP", "hacerFlexionP"},
+    {"caminar", "HacerCaminar", "DescansoCaminar", "caminar", "hacerCaminar"},
 };
 
 struct Stage {
@@ -85,9 +84,18 @@ std::vector<std::string> Performing(const engine::Animator& anim) {
   return on;
 }
 
-int FlagsSet(const app::LogicaPersonaje& driver) {
+// The coach's flag `name`, read through the registry as content and scripts see it.
+bool Flag(app::LogicaPersonaje& driver, const char* name) {
+  const engine::ComponentType* type = driver.GetRuntime().GetRegistry().Find("LogicaPersonaje");
+  const engine::FieldInfo* field = type->FindField(name);
+  EXPECT_NE(field, nullptr) << name;
+  EXPECT_EQ(field->type->kind, engine::FieldKind::Bool) << name;
+  return field != nullptr && *static_cast<bool*>(field->address(&driver, &driver.GetRuntime()));
+}
+
+int FlagsSet(app::LogicaPersonaje& driver) {
   int set = 0;
-  for (const Move& m : kMoves) set += driver.*m.flag ? 1 : 0;
+  for (const Move& m : kMoves) set += Flag(driver, m.flag) ? 1 : 0;
   return set;
 }
 
@@ -98,11 +106,11 @@ TEST(Coach, EachExerciseStartsAndRestsItsOwnParameterAndKeepsItsFlag) {
     Stage s = Load(w);
     w.Press([&] { s.buttons->EjecutarEjercicios(); });
     EXPECT_THAT(Performing(*s.anim), ElementsAre(m.parameter)) << m.id;
-    EXPECT_TRUE(s.driver->*m.flag) << m.id;
+    EXPECT_TRUE(Flag(*s.driver, m.flag)) << m.id;
     EXPECT_EQ(FlagsSet(*s.driver), 1) << m.id;
     w.Press([&] { s.buttons->PararEjercicios(); });
     EXPECT_TRUE(Performing(*s.anim).empty()) << m.id;
-    EXPECT_TRUE(s.driver->*m.flag) << m.id;
+    EXPECT_TRUE(Flag(*s.driver, m.flag)) << m.id;
     EXPECT_TRUE(w.Lines().empty()) << m.id;
   }
 }
@@ -204,7 +212,7 @@ TEST(Coach, WithoutAnAnimatorTheStartMethodStillSetsItsFlag) {
   w.Prefs().SetString("Ejercicio", "elevaPie");
   Stage s = Load(w, /*withCoach=*/true, /*withAnimator=*/false);
   w.Click(*s.buttons, "EjecutarEjercicios");
-  EXPECT_TRUE(s.driver->hacerpierna);
+  EXPECT_TRUE(Flag(*s.driver, "hacerpierna"));
   EXPECT_THAT(w.Lines(),
               ElementsAre("error: Ejercicios::EjecutarEjercicios() on \"Botones\": "
                           "LogicaPersonaje.anim on \"Coach\" is empty; skipped the rest of it"));
@@ -216,7 +224,7 @@ TEST(Coach, StartingTwiceKeepsPerformingAndRestingFirstChangesNothing) {
   Stage s = Load(w);
   w.Press([&] { s.buttons->PararEjercicios(); });
   EXPECT_FALSE(s.anim->GetBool("bici"));
-  EXPECT_FALSE(s.driver->hacerabsbici);
+  EXPECT_FALSE(Flag(*s.driver, "hacerabsbici"));
   w.Press([&] { s.buttons->EjecutarEjercicios(); });
   w.Press([&] { s.buttons->EjecutarEjercicios(); });
   EXPECT_THAT(Performing(*s.anim), ElementsAre("bici"));

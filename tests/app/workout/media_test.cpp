@@ -24,12 +24,25 @@ struct TitleCase {
 };
 
 TEST(ExerciseTitle, TheStoredExerciseNamesItsTitleExactly) {
-  // Every row of the title table (its texts are pinned by the catalogue's own test), then ids
-  // that other consumers know but the title does not.
-  std::vector<TitleCase> cases;
-  for (const auto& row : app::catalogue::kTitles) {
-    cases.push_back({std::string(row.id), std::string(row.value)});
-  }
+  std::vector<TitleCase> cases = {
+      {"abs", "1. Abdominales comunes"},
+      {"bicicleta", "2. Abdominales de bicileta o cruzadas"},
+      {"plancha", "3. Plancha"},
+      {"lagartija", "1. Lagartijas / Flexiones "},
+      {"brazos", "2. Brazos lateralesa"},
+      {"fondo", "3. Fondos"},
+      {"sentadilla", "1. Sentadillas"},
+      {"elevaPie", "2. Elevaciones de pierna"},
+      {"patada", "3. Patadas laterales"},
+      {"salto", "1. Jumping Jacks"},
+      {"saltocruz", "2. Cross Jumps"},
+      {"trotar", "3. Correr / trotar"},
+      {"burpee", "4. Burpuees"},
+      {"flexionT", "1. Estiramiento de brazos y flexión del tronco"},
+      {"flexionP", "2. Flexión y estiramiento de piernas"},
+      {"caminar", "3. Caminar"},
+  };
+  // Ids that other consumers know but the title does not.
   for (const char* unknown : {"brazo", "fondos", "crossJumps", "caminadora", "", "Abs"}) {
     cases.push_back({unknown, std::nullopt});
   }
