@@ -50,6 +50,8 @@ const char* AssetName(engine::AssetKind kind) {
       return "videoClip";
     case engine::AssetKind::Template:
       return "template";
+    case engine::AssetKind::Model:
+      return "model";
   }
   return "unknown";
 }
