@@ -601,6 +601,14 @@ struct Fetcher {
     }
   }
 
+  void FinishAll() {
+    Poll();
+    while (!transfers.empty()) {
+      curl_multi_poll(multi, nullptr, 0, 100, nullptr);
+      Poll();
+    }
+  }
+
   static void Finish(Transfer& t, CURLcode code) {
     FetchResult result;
     if (t.http) curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &result.status);
@@ -673,5 +681,7 @@ FetchRequest Fetch(Runtime& runtime, const std::string& url, const FetchOptions&
 }
 
 void PollFetches(Runtime& runtime) { runtime.Shared<Fetcher>().Poll(); }
+
+void FinishFetches(Runtime& runtime) { runtime.Shared<Fetcher>().FinishAll(); }
 
 }  // namespace engine

@@ -206,6 +206,11 @@ class FetchRequest : public Pending<FetchResult> {
 FetchRequest Fetch(Runtime& runtime, const std::string& url, const FetchOptions& options = {});
 // Moves every transfer along without waiting and completes those that finished.
 void PollFetches(Runtime& runtime);
+// Waits until every transfer under way has finished (each ends by its own timeouts at the
+// latest) and completes them all. A session that runs frames of a fixed step calls it between
+// frames, so that what a fetch brings arrives on the same frame however fast the machine and
+// the network are.
+void FinishFetches(Runtime& runtime);
 
 // Registers the web view.
 void RegisterWebViewComponents(Registry& registry);

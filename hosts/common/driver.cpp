@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "engine/ui/ui.hpp"
+#include "engine/web/web.hpp"
 #include "engine/xr/xr.hpp"
 
 namespace host {
@@ -60,6 +61,9 @@ engine::Object* NodeIds::Find(int id) const {
 // ---- frames --------------------------------------------------------------------------------
 
 void Driver::Frame(double dt) {
+  // Frames of a fixed step do not depend on the machine's speed: what a fetch brings is there
+  // before the next frame, as on a machine infinitely fast.
+  if (!clock_) engine::FinishFetches(runtime_);
   runtime_.Tick(static_cast<float>(dt));
   runtime_.Shared<engine::Touches>().Advance();
   seconds_ += dt;

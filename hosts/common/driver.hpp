@@ -82,7 +82,8 @@ class Driver {
   // The seconds of frame time run so far.
   double Seconds() const { return seconds_; }
 
-  // One frame of `dt` seconds; the touches of the frame then go on as stationary or end.
+  // One frame of `dt` seconds; the touches of the frame then go on as stationary or end. Without
+  // a clock, the fetches under way finish first (each within its own timeouts).
   void Frame(double dt);
   // `count` frames of `dt`, fewer when a stop is requested; returns how many ran.
   long Frames(long count, double dt);

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -64,6 +65,8 @@ class Server {
     return "http://127.0.0.1:" + std::to_string(port_) + path;
   }
   int Requests() const { return requests_; }
+  // Each later answer comes this much after its request.
+  void Delay(std::chrono::milliseconds delay) { delayMs_ = static_cast<int>(delay.count()); }
   // The paths asked for so far, in order.
   std::vector<std::string> Asked() const {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -94,6 +97,7 @@ class Server {
       request.append(buffer, static_cast<std::size_t>(n));
     }
     ++requests_;
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs_.load()));
     const auto start = request.find(' ') + 1;
     const std::string path = request.substr(start, request.find(' ', start) - start);
     {
@@ -138,6 +142,7 @@ class Server {
   int port_ = 0;
   std::atomic<bool> stop_{false};
   std::atomic<int> requests_{0};
+  std::atomic<int> delayMs_{0};
   mutable std::mutex mutex_;
   std::vector<std::string> asked_;
   std::thread thread_;
