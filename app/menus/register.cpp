@@ -8,6 +8,7 @@
 #include "app/menus/login_screen.hpp"
 #include "app/menus/machine_screens.hpp"
 #include "app/menus/main_menu.hpp"
+#include "app/menus/progress_screen.hpp"
 
 namespace app {
 
@@ -46,6 +47,7 @@ void RegisterMenuComponents(engine::Registry& registry) {
   AddMachineScreen<Remadora>(registry);
   registry.Add<CalculadoraIMC>("CalculadoraIMC");
   registry.Add<CarpetaDeDatos>("CarpetaDeDatos");
+  registry.Add<CtrProgreso>("CtrProgreso");
 }
 
 }  // namespace app

@@ -442,4 +442,36 @@ constexpr std::optional<std::string_view> LevelExerciseFor(std::string_view obje
   return Lookup(kLevelButtons, objectName);
 }
 
+
+// The name a person reads for an exercise id in the workout history: every id the workout timer
+// may time, machines included.
+inline constexpr std::array<Entry, 21> kHistoryNames{{
+    {"abs", "Abdominales comunes"},
+    {"bicicleta", "Abdominales de bicicleta"},
+    {"plancha", "Plancha"},
+    {"lagartija", "Lagartijas"},
+    {"brazo", "Brazos laterales"},
+    {"fondo", "Fondos"},
+    {"sentadilla", "Sentadillas"},
+    {"elevaPie", "Elevaciones de pierna"},
+    {"patada", "Patadas laterales"},
+    {"flexionT", "Estiramiento de brazos y tronco"},
+    {"flexionP", "Estiramiento de piernas"},
+    {"caminar", "Caminar"},
+    {"salto", "Jumping jacks"},
+    {"saltocruz", "Cross jumps"},
+    {"trotar", "Trotar"},
+    {"burpee", "Burpees"},
+    {"caminadora", "Caminadora"},
+    {"remadora", "Remadora"},
+    {"pressPecho", "Press de pecho"},
+    {"pressHombro", "Press de hombro"},
+    {"contractorPecho", "Contractor de pecho"},
+}};
+
+// The history's name for `id`, or nothing for an id no timer uses.
+constexpr std::optional<std::string_view> HistoryNameFor(std::string_view id) {
+  return Lookup(kHistoryNames, id);
+}
+
 }  // namespace app::catalogue

@@ -7,6 +7,7 @@
 #include "app/state/catalogue.hpp"
 #include "app/workout/progress.hpp"
 #include "app/workout/sound_effects.hpp"
+#include "app/workout/workout_history.hpp"
 #include "app/workout/workout_routers.hpp"
 #include "engine/core/runtime.hpp"
 
@@ -31,6 +32,7 @@ std::string FormatRemainingTime(float seconds) {
 void CtrTiempo::SetRemaining(float seconds) {
   tiempoAMostrarEnSegundos = seconds;
   remaining_ = seconds;
+  recorded_ = false;
 }
 
 void CtrTiempo::OnFirstFrame() {
@@ -85,6 +87,11 @@ void CtrTiempo::Finish() {
     GetRuntime().GetLog().Write("Uno");
   } else {
     GetRuntime().GetLog().Write("No cumple parametro");
+  }
+  // One history row per run: Continuar after the end finishes again without any time trained.
+  if (!recorded_) {
+    RecordFinishedWorkout(GetRuntime(), rutina, tiempoInical);
+    recorded_ = true;
   }
   Pausar();
 }

@@ -70,6 +70,7 @@ class CtrTiempo : public engine::Component {
   // The exact remaining time. The field is a float, and subtracting some 54000 frame steps
   // from it one by one would let a 15-minute workout drift by a good part of a second.
   double remaining_ = 0;
+  bool recorded_ = false;  // this run's finish is in the history
 };
 
 }  // namespace app

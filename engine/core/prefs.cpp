@@ -4,12 +4,16 @@ namespace engine {
 
 // --- Prefs -------------------------------------------------------------------------------------
 
-Prefs::Prefs(const Prefs& other) : values_(other.values_), dirty_(other.dirty_) { Reindex(); }
+Prefs::Prefs(const Prefs& other)
+    : values_(other.values_), dirty_(other.dirty_), history_(other.history_) {
+  Reindex();
+}
 
 Prefs& Prefs::operator=(const Prefs& other) {
   if (this != &other) {
     values_ = other.values_;
     dirty_ = other.dirty_;
+    history_ = other.history_;
     Reindex();
   }
   return *this;
@@ -62,6 +66,7 @@ void Prefs::Set(std::string_view key, PrefValue value) {
 
 bool MemoryPrefs::Commit() {
   dirty_.clear();
+  history_.MarkCommitted();
   return true;
 }
 

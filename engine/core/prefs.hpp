@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <variant>
 
+#include "engine/core/history.hpp"
 #include "engine/core/log.hpp"
 
 namespace engine {
@@ -41,8 +42,11 @@ class Prefs {
   const PrefValue* Find(std::string_view key) const;
   // Every key with its value, sorted by key.
   const Map& All() const { return values_; }
-  // Whether some write has not been made durable yet.
-  bool HasDirty() const { return !dirty_.empty(); }
+  // Whether some write (a key or a history record) has not been made durable yet.
+  bool HasDirty() const { return !dirty_.empty() || history_.HasPending(); }
+  // The finished workouts, committed together with the keys.
+  History& GetHistory() { return history_; }
+  const History& GetHistory() const { return history_; }
   // Makes every dirty key durable in one transaction. Returns false when that failed: the
   // in-memory copy stays as it is and the keys stay dirty for the next commit.
   virtual bool Commit() = 0;
@@ -54,6 +58,7 @@ class Prefs {
 
   Map values_;
   std::set<std::string, std::less<>> dirty_;
+  History history_;
 
  private:
   // Reads go by hash; the sorted map is what All() shows. A map's nodes stay where they are,

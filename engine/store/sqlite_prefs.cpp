@@ -1,5 +1,7 @@
 #include "engine/store/sqlite_prefs.hpp"
 
+#include "engine/store/sqlite_history.hpp"
+
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/file.h>
@@ -322,12 +324,23 @@ bool SqlitePrefs::Attach(std::string& why, Access access) {
   bool ok = Query(db_, "PRAGMA integrity_check", why,
                   [](sqlite3_stmt* row) { return ColumnText(row, 0) == "ok"; });
 
-  int objects = 0;
+  // A store holds the prefs table and, from this version on, the workout history beside it.
+  bool hasPrefs = false, hasHistory = false;
   ok = ok && Query(db_, "SELECT type, name FROM sqlite_schema", why, [&](sqlite3_stmt* row) {
-         ++objects;
-         return ColumnText(row, 0) == "table" && ColumnText(row, 1) == "prefs";
+         if (ColumnText(row, 0) != "table") return false;
+         bool* seen = nullptr;
+         if (ColumnText(row, 1) == "prefs") seen = &hasPrefs;
+         if (ColumnText(row, 1) == history_table::kName) seen = &hasHistory;
+         if (seen == nullptr || *seen) return false;
+         *seen = true;
+         return true;
        });
-  if (ok && objects == 1) {
+  // A history without its prefs is not a store this version made.
+  if (ok && hasHistory && !hasPrefs) {
+    ok = false;
+    why = "a history table without its prefs table";
+  }
+  if (ok && hasPrefs) {
     struct Column {
       std::string_view name, type;
       int notNull, primaryKey;
@@ -350,7 +363,7 @@ bool SqlitePrefs::Attach(std::string& why, Access access) {
 
   Map loaded;
   ok = ok &&
-       (objects == 0 || Query(db_, "SELECT key, value FROM prefs", why, [&](sqlite3_stmt* row) {
+       (!hasPrefs || Query(db_, "SELECT key, value FROM prefs", why, [&](sqlite3_stmt* row) {
           if (sqlite3_column_type(row, 0) != SQLITE_TEXT) return false;
           std::string key(ColumnText(row, 0));
           switch (sqlite3_column_type(row, 1)) {
@@ -368,11 +381,16 @@ bool SqlitePrefs::Attach(std::string& why, Access access) {
           }
         }));
 
+  std::vector<WorkoutRecord> records;
+  ok = ok && (!hasHistory || (history_table::CheckColumns(db_, why) &&
+                              history_table::Load(db_, records, why)));
+
   if (ok && !writing) {
     // Read-only: what the store holds is all there is to have; nothing is ever written.
     values_ = std::move(loaded);
     Reindex();
     dirty_.clear();
+    history_.Load(std::move(records));
     return true;
   }
   std::string journal;
@@ -381,10 +399,11 @@ bool SqlitePrefs::Attach(std::string& why, Access access) {
          return true;
        });
   ok = ok && Query(db_, "PRAGMA synchronous=FULL", why, [](sqlite3_stmt*) { return true; });
-  ok = ok && (objects == 1 || Query(db_,
+  ok = ok && (hasPrefs || Query(db_,
                                     "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT "
                                     "NULL, value NOT NULL) WITHOUT ROWID",
                                     why, [](sqlite3_stmt*) { return true; }));
+  ok = ok && (hasHistory || history_table::Create(db_, why));
 
   auto prepare = [&](const char* sql, sqlite3_stmt** statement) {
     if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr) ==
@@ -427,6 +446,7 @@ bool SqlitePrefs::Attach(std::string& why, Access access) {
   values_ = std::move(loaded);
   Reindex();
   dirty_.clear();
+  history_.Load(std::move(records));
   return true;
 }
 
@@ -440,7 +460,7 @@ void SqlitePrefs::Detach() {
 }
 
 bool SqlitePrefs::Commit() {
-  if (dirty_.empty()) return true;
+  if (!HasDirty()) return true;
   // The in-memory fallback and a read-only store: Open has already said nothing is saved.
   if (!db_ || readOnly_) return false;
 
@@ -464,9 +484,11 @@ bool SqlitePrefs::Commit() {
     }
     sqlite3_clear_bindings(upsert_);
   }
+  ok = ok && history_table::Write(db_, history_, why);
   ok = ok && Run(db_, commit_, why);
   if (ok) {
     dirty_.clear();
+    history_.MarkCommitted();
     failing_ = false;
     return true;
   }

@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/core/history.hpp"
+#include "tests/app/workout/world.hpp"
+
+namespace {
+
+using workout_test::TimerParts;
+using workout_test::World;
+
+// 2026-12-23 18:30:00 in the test's local time, whatever the zone.
+std::time_t Wednesday() {
+  std::tm local{};
+  local.tm_year = 2026 - 1900;
+  local.tm_mon = 11;
+  local.tm_mday = 23;
+  local.tm_hour = 18;
+  local.tm_min = 30;
+  local.tm_isdst = -1;
+  return std::mktime(&local);
+}
+
+TEST(WorkoutHistory, AFinishedRunAddsOneRowWithItsMinutesCommittedWithTheUnlock) {
+  World w;
+  w.rt->Shared<engine::WallClock>().now = [] { return Wednesday(); };
+  TimerParts p = w.StartTimer([](app::CtrTiempo& t) {
+    t.tiempoInical = 90;
+    t.rutina = "abs";
+  });
+  w.Press([&] { p.timer->Reiniciar(); });
+  w.Frames(91, 1);
+  const engine::History& history = w.Prefs().GetHistory();
+  ASSERT_EQ(history.Records().size(), 1u);
+  EXPECT_EQ(history.Records()[0], (engine::WorkoutRecord{"2026-12-23 18:30:00", "abs", 1.5}));
+  // The frame's commit took the row with the unlock.
+  EXPECT_FALSE(w.Prefs().HasDirty());
+  EXPECT_EQ(w.Prefs().GetInt("Bicicleta"), 1);
+
+  // Continuing after the end finishes again without training: no second row. A new run counts.
+  w.Press([&] { p.timer->Continuar(); });
+  w.Frames(2, 1);
+  EXPECT_EQ(history.Records().size(), 1u);
+  w.Press([&] { p.timer->Reiniciar(); });
+  w.Frames(91, 1);
+  EXPECT_EQ(history.Records().size(), 2u);
+}
+
+TEST(WorkoutHistory, AnExerciseWithoutAnUnlockIsRecordedToo) {
+  World w;
+  TimerParts p = w.StartTimer([](app::CtrTiempo& t) {
+    t.tiempoInical = 60;
+    t.rutina = "caminadora";
+  });
+  w.Press([&] { p.timer->Reiniciar(); });
+  w.Frames(61, 1);
+  ASSERT_EQ(w.Prefs().GetHistory().Records().size(), 1u);
+  EXPECT_EQ(w.Prefs().GetHistory().Records()[0].exercise, "caminadora");
+  EXPECT_EQ(w.Prefs().GetHistory().Records()[0].minutes, 1);
+}
+
+}  // namespace
