@@ -1,5 +1,28 @@
-# Runs one journey with a fresh store and checks its exit code.
-execute_process(COMMAND ${BIN} --fresh ${ARGS} run ${SCRIPT} RESULT_VARIABLE rc)
+# Runs one journey and checks its exit code. It runs on a fresh store, unless the script says
+# otherwise: "# before: EXIT ARGS..." lines are entrena commands run first, in order, each
+# expected to exit with EXIT, and "# data: FOLDER" runs the script itself on FOLDER. In both,
+# @A@ and @B@ stand for two data folders of this journey's own, empty at its start.
+set(run_on --fresh)
+if(WORK)
+  file(REMOVE_RECURSE ${WORK})
+  file(MAKE_DIRECTORY ${WORK}/A ${WORK}/B)
+  file(STRINGS ${SCRIPT} header REGEX "^# (before|data): ")
+  foreach(line ${header})
+    string(REPLACE "@A@" "${WORK}/A" line "${line}")
+    string(REPLACE "@B@" "${WORK}/B" line "${line}")
+    if(line MATCHES "^# before: ([0-9]+) (.*)$")
+      set(want ${CMAKE_MATCH_1})
+      separate_arguments(step UNIX_COMMAND "${CMAKE_MATCH_2}")
+      execute_process(COMMAND ${BIN} ${step} RESULT_VARIABLE rc)
+      if(NOT rc EQUAL want)
+        message(FATAL_ERROR "${SCRIPT}: entrena ${CMAKE_MATCH_2}: exit ${rc}, expected ${want}")
+      endif()
+    elseif(line MATCHES "^# data: (.*)$")
+      set(run_on --data ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+endif()
+execute_process(COMMAND ${BIN} ${run_on} ${ARGS} run ${SCRIPT} RESULT_VARIABLE rc)
 if(NOT rc EQUAL EXIT)
   message(FATAL_ERROR "${SCRIPT}: exit ${rc}, expected ${EXIT}")
 endif()

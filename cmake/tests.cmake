@@ -34,7 +34,8 @@ foreach(script ${E2E_SCRIPTS})
   endforeach()
   add_test(NAME e2e.${group}.${name}
            COMMAND ${CMAKE_COMMAND} -DBIN=$<TARGET_FILE:entrena> -DSCRIPT=${script}
-                   "-DARGS=${args}" -DEXIT=${exit_code} -P ${CMAKE_SOURCE_DIR}/cmake/run_e2e.cmake
+                   "-DARGS=${args}" -DEXIT=${exit_code} -DWORK=${CMAKE_BINARY_DIR}/e2e/${group}.${name}
+                   -P ${CMAKE_SOURCE_DIR}/cmake/run_e2e.cmake
            WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
   set_tests_properties(e2e.${group}.${name} PROPERTIES LABELS e2e)
 endforeach()

@@ -106,8 +106,8 @@ std::string FormatSession(const engine::WorkoutRecord& record) {
   std::string when = record.when;
   if (engine::IsRecordTime(record.when)) {
     // "YYYY-MM-DD HH:MM:SS" -> "DD/MM HH:MM"
-    when = record.when.substr(8, 2) + "/" + record.when.substr(5, 2) + " " +
-           record.when.substr(11, 5);
+    when =
+        record.when.substr(8, 2) + "/" + record.when.substr(5, 2) + " " + record.when.substr(11, 5);
   }
   return when + " · " + std::string(name ? *name : std::string_view(record.exercise)) + " · " +
          FormatMinutes(record.minutes);
@@ -133,8 +133,7 @@ void CtrProgreso::Actualizar() {
   }
   sinSesiones->SetActive(summary.latest.empty());
 
-  const double most =
-      *std::max_element(summary.chartMinutes.begin(), summary.chartMinutes.end());
+  const double most = *std::max_element(summary.chartMinutes.begin(), summary.chartMinutes.end());
   // The bars are the last days up to today, whatever their number in the scene.
   const std::size_t bars = std::min(barras.size(), ProgressSummary::kChartDays);
   for (std::size_t i = 0; i < bars; ++i) {

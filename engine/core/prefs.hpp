@@ -44,6 +44,12 @@ class Prefs {
   const Map& All() const { return values_; }
   // Whether some write (a key or a history record) has not been made durable yet.
   bool HasDirty() const { return !dirty_.empty() || history_.HasPending(); }
+  // Drops every write not yet durable from the next commit (the in-memory copy keeps it): for
+  // a caller that gives up on a change after a failed commit and closes the store.
+  void ForgetPending() {
+    dirty_.clear();
+    history_.MarkCommitted();
+  }
   // The finished workouts, committed together with the keys.
   History& GetHistory() { return history_; }
   const History& GetHistory() const { return history_; }

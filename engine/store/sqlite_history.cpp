@@ -2,7 +2,6 @@
 
 #include <sqlite3.h>
 
-
 namespace engine::history_table {
 
 namespace {
@@ -100,8 +99,8 @@ bool Load(sqlite3* db, std::vector<WorkoutRecord>& records, std::string& why) {
       why = "a history row that is not a workout";
       return false;
     }
-    records.push_back({std::string(Text(row, 0)), std::string(Text(row, 1)),
-                       sqlite3_column_double(row, 2)});
+    records.push_back(
+        {std::string(Text(row, 0)), std::string(Text(row, 1)), sqlite3_column_double(row, 2)});
   }
   return rc == SQLITE_DONE;
 }

@@ -89,6 +89,10 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
         o.command = Command::Check;
       } else if (arg == "describe") {
         o.command = Command::Describe;
+      } else if (arg == "export") {
+        o.command = Command::Export;
+      } else if (arg == "import") {
+        o.command = Command::Import;
       } else if (arg == "help") {
         o.command = Command::Help;
         return result;
@@ -103,6 +107,11 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
       o.script = arg;
       continue;
     }
+    const bool progress = o.command == Command::Export || o.command == Command::Import;
+    if (progress && o.progressFile.empty() && !arg.empty()) {
+      o.progressFile = arg;
+      continue;
+    }
     result.error = "unexpected argument \"" + arg + "\"";
     return result;
   }
@@ -110,6 +119,10 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
     result.error = "run needs a script file (or - for standard input)";
   }
   if (o.json && o.command != Command::Describe) result.error = "--json goes with describe";
+  if ((o.command == Command::Export || o.command == Command::Import) && o.progressFile.empty()) {
+    result.error =
+        std::string(o.command == Command::Export ? "export" : "import") + " needs a file name";
+  }
   if (o.fresh && !o.data.empty()) result.error = "--fresh and --data cannot be used together";
   return result;
 }
@@ -125,6 +138,9 @@ Commands:
                   per error on standard output (exit 1), or "content is valid" (exit 0)
   describe --json the component types content may name: their fields (name, kind, read-only)
                   and methods (argument kind), as JSON
+  export FILE     write the progress (name, unlocked exercises, workout history) to FILE
+  import FILE     check FILE whole, then replace the progress with it; a faulty file changes
+                  nothing (exit 1, naming what is wrong)
   help            this text
 
 Options (before or after the command):

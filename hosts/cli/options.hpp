@@ -12,12 +12,13 @@ inline constexpr int kExitFailed = 1;       // an expectation failed, or `check`
 inline constexpr int kExitScriptError = 2;  // a bad script, bad content, or a bad command line
 inline constexpr int kExitStoreBusy = 3;    // another process holds the data folder
 
-enum class Command { Play, Run, Check, Describe, Help };
+enum class Command { Play, Run, Check, Describe, Export, Import, Help };
 
 // What the command line asked for; empty paths mean "use the default".
 struct Options {
   Command command = Command::Play;
-  std::string script;  // for run: a file, or "-" for standard input
+  std::string script;                  // for run: a file, or "-" for standard input
+  std::filesystem::path progressFile;  // for export and import
   std::filesystem::path content;
   std::filesystem::path data;
   std::string shipped;

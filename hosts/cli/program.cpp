@@ -15,6 +15,7 @@
 #include "engine/store/sqlite_prefs.hpp"
 #include "hosts/cli/describe.hpp"
 #include "hosts/cli/options.hpp"
+#include "hosts/cli/progress_file.hpp"
 #include "hosts/cli/session.hpp"
 #include "hosts/common/app_instance.hpp"
 
@@ -141,6 +142,8 @@ int RunProgram(const std::vector<std::string>& args, Terminal t) {
   } else {
     data = fs::absolute(o.data.empty() ? DefaultDataFolder() : o.data, ec);
   }
+  if (o.command == Command::Export) return ExportProgress(data, o.progressFile, t);
+  if (o.command == Command::Import) return ImportProgress(data, o.progressFile, t);
   const SessionSetup setup{content, o.shipped.empty() ? (content / "shipped").string() : o.shipped,
                            data};
   try {

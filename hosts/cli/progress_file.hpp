@@ -1,0 +1,47 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/core/history.hpp"
+#include "engine/core/prefs.hpp"
+#include "hosts/cli/program.hpp"
+
+namespace cli {
+
+// A person's progress as `entrena export` writes it and `entrena import` reads it: the name,
+// the unlock flags and the workout history.
+struct Progress {
+  std::string name;
+  std::vector<std::pair<std::string, int>> unlocks;  // unlock key -> 0 or 1
+  std::vector<engine::WorkoutRecord> history;
+};
+
+// The version of the file's shape that this program writes and reads.
+inline constexpr int kProgressFileVersion = 1;
+
+// What the store holds: "Usuario", every unlock key that is set, the history.
+Progress ReadProgress(const engine::Prefs& prefs);
+// The versioned JSON text of `progress`.
+std::string ProgressToJson(const Progress& progress);
+// Reads and checks a whole progress file's text; nothing, with `error` naming the first thing
+// wrong and where ("history[2].minutes: ..."), when any part of it is not right.
+std::optional<Progress> ParseProgress(std::string_view text, std::string& error);
+// Puts `progress` in the store, to be made durable by one commit: the name, the unlock keys the
+// file gives, and its history in place of the stored one.
+void ApplyProgress(const Progress& progress, engine::Prefs& prefs);
+
+// `entrena export FILE`: writes the progress of the store in `data` to FILE (replacing it only
+// once the new file is whole).
+int ExportProgress(const std::filesystem::path& data, const std::filesystem::path& file,
+                   Terminal& t);
+// `entrena import FILE`: checks all of FILE, then applies it to the store in `data` in one
+// commit; a file with any fault changes nothing.
+int ImportProgress(const std::filesystem::path& data, const std::filesystem::path& file,
+                   Terminal& t);
+
+}  // namespace cli
