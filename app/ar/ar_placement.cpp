@@ -50,9 +50,10 @@ void ARPlacement::ARPlaceObject() {
 void ARPlacement::Reflect(engine::TypeInfo<ARPlacement>& t) {
   t.Field("arObjectToSpawn", &ARPlacement::arObjectToSpawn)
       .Field("placementIndicator", &ARPlacement::placementIndicator)
-      .Field("spawnedObject", &ARPlacement::spawnedObject)
-      .Field("aRRaycastManager", &ARPlacement::aRRaycastManager)
-      .Field("placementPoseIsValid", &ARPlacement::placementPoseIsValid)
+      .ReadOnlyField("spawnedObject", &ARPlacement::spawnedObject)
+      .ReadOnlyField("aRRaycastManager", &ARPlacement::aRRaycastManager)
+      .ReadOnlyField("PlacementPose", &ARPlacement::PlacementPose)
+      .ReadOnlyField("placementPoseIsValid", &ARPlacement::placementPoseIsValid)
       .Field("footer", &ARPlacement::footer)
       .Method("UpdatePlacementPose", &ARPlacement::UpdatePlacementPose)
       .Method("UpdatePlacementIndicator", &ARPlacement::UpdatePlacementIndicator)

@@ -13,7 +13,9 @@ void camera_reset::ResetCamera() {
 }
 
 void camera_reset::Reflect(engine::TypeInfo<camera_reset>& t) {
-  t.Method("ResetCamera", &camera_reset::ResetCamera);
+  t.ReadOnlyField("initialPosition", &camera_reset::initialPosition)
+      .ReadOnlyField("initialRotation", &camera_reset::initialRotation)
+      .Method("ResetCamera", &camera_reset::ResetCamera);
 }
 
 }  // namespace app

@@ -121,7 +121,7 @@ class CategoryScreen : public engine::Component {
     add(&CategoryRow<Screen>::select);
     add(&CategoryRow<Screen>::selectLocked);
     add(&CategoryRow<Screen>::panel);
-    t.Field("ejercicio", &CategoryScreen::ejercicio);
+    t.ReadOnlyField("ejercicio", &CategoryScreen::ejercicio);
     add(&CategoryRow<Screen>::ar);
     add(&CategoryRow<Screen>::arLocked);
     t.Method("HideCanvasAbs", &Screen::HideCanvasAbs)

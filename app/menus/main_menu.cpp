@@ -131,7 +131,7 @@ void MenuCtrl::Reflect(engine::TypeInfo<MenuCtrl>& t) {
       .Field("contactoText", &MenuCtrl::contactoText)
       .Field("paginaWev", &MenuCtrl::paginaWev)
       .Field("user_name2", &MenuCtrl::user_name2)
-      .Field("usuario", &MenuCtrl::usuario)
+      .ReadOnlyField("usuario", &MenuCtrl::usuario)
       .Field("videoPlay", &MenuCtrl::videoPlay)
       .Method("HideCanvas", &MenuCtrl::HideCanvas)
       .Method("LoadSceneRutinas", &MenuCtrl::LoadSceneRutinas)

@@ -68,11 +68,11 @@ void DataCtrl::Save() {
 }
 
 void DataCtrl::Reflect(engine::TypeInfo<DataCtrl>& t) {
-  t.ClassField("instance", &DataCtrlShared::instance)
-      .Field("data", &DataCtrl::data)
-      .Field("panel", &DataCtrl::panel)
-      .Field("ejercicio", &DataCtrl::ejercicio)
-      .Field("nombreUsuario", &DataCtrl::nombreUsuario)
+  t.ClassField("instance", &DataCtrlShared::instance, true)
+      .ReadOnlyField("data", &DataCtrl::data)
+      .ReadOnlyField("panel", &DataCtrl::panel)
+      .ReadOnlyField("ejercicio", &DataCtrl::ejercicio)
+      .ReadOnlyField("nombreUsuario", &DataCtrl::nombreUsuario)
       .Field("firstBoot", &DataCtrl::firstBoot)
       .Method("CheckBD", &DataCtrl::CheckBD)
       .Method("LoadData", &DataCtrl::LoadData)

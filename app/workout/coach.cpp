@@ -24,10 +24,11 @@ void LogicaPersonaje::Rest(std::size_t exercise) {
 }
 
 void LogicaPersonaje::Reflect(engine::TypeInfo<LogicaPersonaje>& t) {
-  t.Field("anim", &LogicaPersonaje::anim);
+  t.ReadOnlyField("anim", &LogicaPersonaje::anim);
   for (std::size_t i = 0; i < cat::kHomeExercises.size(); ++i) {
-    t.FieldAt(std::string(cat::kHomeExercises[i].coachFlag),
-              [i](LogicaPersonaje& self) -> bool& { return self.started[i]; });
+    t.FieldAt(
+        std::string(cat::kHomeExercises[i].coachFlag),
+        [i](LogicaPersonaje& self) -> bool& { return self.started[i]; }, true);
   }
   for (std::size_t i = 0; i < cat::kHomeExercises.size(); ++i) {
     const cat::HomeExercise& row = cat::kHomeExercises[i];
@@ -74,9 +75,9 @@ void Ejercicios::Perform(bool starting) {
 void Ejercicios::Reflect(engine::TypeInfo<Ejercicios>& t) {
   t.Field("botonEjecutarEje", &Ejercicios::botonEjecutarEje)
       .Field("botonDetenerEje", &Ejercicios::botonDetenerEje)
-      .Field("ejercicio", &Ejercicios::ejercicio)
-      .Field("personaje", &Ejercicios::personaje)
-      .Field("logicaPersonaje", &Ejercicios::logicaPersonaje)
+      .ReadOnlyField("ejercicio", &Ejercicios::ejercicio)
+      .ReadOnlyField("personaje", &Ejercicios::personaje)
+      .ReadOnlyField("logicaPersonaje", &Ejercicios::logicaPersonaje)
       .Method("EjecutarEjercicios", &Ejercicios::EjecutarEjercicios)
       .Method("PararEjercicios", &Ejercicios::PararEjercicios);
 }

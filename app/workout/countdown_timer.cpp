@@ -55,11 +55,11 @@ void CtrTiempoDos::LoadScene() {
 
 void CtrTiempoDos::Reflect(engine::TypeInfo<CtrTiempoDos>& t) {
   t.Field("timer", &CtrTiempoDos::timer)
-      .Field("timeValue", &CtrTiempoDos::timeValue)
+      .ReadOnlyField("timeValue", &CtrTiempoDos::timeValue)
       .Field("timerText", &CtrTiempoDos::timerText)
       .Field("imagen", &CtrTiempoDos::imagen)
       .Field("time", &CtrTiempoDos::time)
-      .Field("rutina", &CtrTiempoDos::rutina)
+      .ReadOnlyField("rutina", &CtrTiempoDos::rutina)
       .Field("escalaDeTiempoAlPausar", &CtrTiempoDos::escalaDeTiempoAlPausar)
       .Field("estaPausado", &CtrTiempoDos::estaPausado)
       .Method("Desbloqueo", &CtrTiempoDos::Desbloqueo)

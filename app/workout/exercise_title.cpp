@@ -19,7 +19,7 @@ void NameEjer::DefinirTitulo(const std::string& rutina) {
 
 void NameEjer::Reflect(engine::TypeInfo<NameEjer>& t) {
   t.Field("user_name2", &NameEjer::user_name2)
-      .Field("name", &NameEjer::name)
+      .ReadOnlyField("name", &NameEjer::name)
       .Method("DefinirTitulo", &NameEjer::DefinirTitulo);
 }
 

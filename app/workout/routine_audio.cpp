@@ -72,7 +72,7 @@ template <class Controller>
 void RoutineAudio<Controller>::Reflect(engine::TypeInfo<Controller>& t) {
   t.Field("soundOnIcon", &RoutineAudio::soundOnIcon)
       .Field("soundOffIcon", &RoutineAudio::soundOffIcon)
-      .Field("muted", &RoutineAudio::muted);
+      .ReadOnlyField("muted", &RoutineAudio::muted);
   for (const ClipField<Controller>& field : Controller::ClipFields()) {
     t.Field(std::string(field.name), field.member);
   }

@@ -26,8 +26,8 @@ void ControladorSonido::EjecutarSonido(const engine::AudioClip& sonido) {
 }
 
 void ControladorSonido::Reflect(engine::TypeInfo<ControladorSonido>& t) {
-  t.ClassField("Instance", &ControladorSonidoShared::Instance)
-      .Field("audioSource", &ControladorSonido::audioSource)
+  t.ClassField("Instance", &ControladorSonidoShared::Instance, true)
+      .ReadOnlyField("audioSource", &ControladorSonido::audioSource)
       .Field("clip", &ControladorSonido::clip);
 }
 

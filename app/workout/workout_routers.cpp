@@ -29,7 +29,7 @@ void CtrlSelctTiempo::LoadScene() {
 
 void CtrlSelctTiempo::Reflect(engine::TypeInfo<CtrlSelctTiempo>& t) {
   t.Field("tiempo", &CtrlSelctTiempo::tiempo)
-      .Field("rutina", &CtrlSelctTiempo::rutina)
+      .ReadOnlyField("rutina", &CtrlSelctTiempo::rutina)
       .Method("tiempoDelCronometro", &CtrlSelctTiempo::tiempoDelCronometro)
       .Method("LoadScene", &CtrlSelctTiempo::LoadScene);
 }
@@ -37,7 +37,7 @@ void CtrlSelctTiempo::Reflect(engine::TypeInfo<CtrlSelctTiempo>& t) {
 void CtrlVideoTut::LoadScene() { RouteToExerciseScene(GetRuntime(), rutina, &cat::TutorialRoute); }
 
 void CtrlVideoTut::Reflect(engine::TypeInfo<CtrlVideoTut>& t) {
-  t.Field("rutina", &CtrlVideoTut::rutina).Method("LoadScene", &CtrlVideoTut::LoadScene);
+  t.ReadOnlyField("rutina", &CtrlVideoTut::rutina).Method("LoadScene", &CtrlVideoTut::LoadScene);
 }
 
 }  // namespace app

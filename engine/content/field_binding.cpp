@@ -348,7 +348,7 @@ class FilePlan : public ScenePlan {
       for (const auto& [key, value] : node->body->items()) {
         if (key == "type") continue;
         const FieldInfo* f = node->type->FindField(key);
-        if (f && !f->classWide) {
+        if (f && !f->classWide && !f->readOnly) {
           walk.Apply(*f->type, f->address(component, &runtime), value, node->where + "." + key);
         }
       }
@@ -372,7 +372,8 @@ void CheckFields(Content& content, const Content::Document& document,
     for (const auto& [key, value] : c.body->items()) {
       if (key == "type") continue;
       const FieldInfo* f = c.type->FindField(key);
-      if (f && !f->classWide) walk.Apply(*f->type, nullptr, value, c.where + "." + key);
+      if (f && !f->classWide && !f->readOnly)
+        walk.Apply(*f->type, nullptr, value, c.where + "." + key);
     }
   });
 }

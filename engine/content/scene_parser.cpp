@@ -221,6 +221,9 @@ void Parser::Components(const json& list, ObjectNode& node, const std::string& w
       if (f && f->classWide) {
         Fail(at + "." + key,
              Quote(key) + " is shared by every " + typeName + " and cannot be set in content");
+      } else if (f && f->readOnly) {
+        Fail(at + "." + key,
+             Quote(key) + " is state " + typeName + " keeps itself and cannot be set in content");
       }
     }
     node.components.push_back(ComponentNode{type, &c, at, scope});

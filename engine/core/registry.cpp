@@ -25,6 +25,14 @@ const MethodInfo* ComponentType::FindMethod(std::string_view wanted) const {
   return nullptr;
 }
 
+void ReflectRecord(RecordBuilder<Vec3>& r) {
+  r.Field("x", &Vec3::x).Field("y", &Vec3::y).Field("z", &Vec3::z);
+}
+
+void ReflectRecord(RecordBuilder<Quat>& r) {
+  r.Field("x", &Quat::x).Field("y", &Quat::y).Field("z", &Quat::z).Field("w", &Quat::w);
+}
+
 void Registry::AddCommonFields(ComponentType& type) {
   type.fields.push_back({"enabled", &Describe<bool>(), false, [](void* self, Runtime*) -> void* {
                            return &static_cast<Component*>(self)->enabled_;

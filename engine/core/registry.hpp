@@ -249,13 +249,22 @@ class RecordBuilder {
   RecordInfo& info_;
 };
 
+// The runtime's own value types as records (x, y, z; x, y, z, w). A value type that cannot hold
+// a Reflect of its own declares `void ReflectRecord(RecordBuilder<T>&)` in its namespace.
+void ReflectRecord(RecordBuilder<Vec3>& r);
+void ReflectRecord(RecordBuilder<Quat>& r);
+
 namespace detail {
 template <class T>
 const RecordInfo* RecordOf() {
   static const RecordInfo info = [] {
     RecordInfo r;
     RecordBuilder<T> b(r);
-    T::Reflect(b);
+    if constexpr (requires { T::Reflect(b); }) {
+      T::Reflect(b);
+    } else {
+      ReflectRecord(b);
+    }
     return r;
   }();
   return &info;
@@ -284,13 +293,15 @@ class TypeInfo {
   }
   // A field reached through `at`, a callable returning a reference into the instance (an
   // element of an array member, say): `[i](T& self) -> bool& { return self.flags[i]; }`.
+  // `readOnly`: the component's own state, as ReadOnlyField.
   template <class At>
-  TypeInfo& FieldAt(std::string name, At at) {
+  TypeInfo& FieldAt(std::string name, At at, bool readOnly = false) {
     using F = std::remove_reference_t<decltype(at(std::declval<T&>()))>;
-    type_.fields.push_back(
-        {std::move(name), &Describe<F>(), false, [at](void* self, Runtime*) -> void* {
-           return &at(*static_cast<T*>(static_cast<Component*>(self)));
-         }});
+    type_.fields.push_back({std::move(name), &Describe<F>(), false,
+                            [at](void* self, Runtime*) -> void* {
+                              return &at(*static_cast<T*>(static_cast<Component*>(self)));
+                            },
+                            readOnly});
     return *this;
   }
   // A field that is the component's own state: readable by scripts, refused in content.
@@ -301,12 +312,14 @@ class TypeInfo {
     return *this;
   }
   // A class-wide value, kept in the runtime's storage struct `Shared`.
+  // Content never sets one; `readOnly` also marks it as the class's own state for readers.
   template <class F, class Shared>
-  TypeInfo& ClassField(std::string name, F Shared::*member) {
-    type_.fields.push_back(
-        {std::move(name), &Describe<F>(), true, [member](void*, Runtime* runtime) -> void* {
-           return &(SharedOf<Shared>(*runtime).*member);
-         }});
+  TypeInfo& ClassField(std::string name, F Shared::*member, bool readOnly = false) {
+    type_.fields.push_back({std::move(name), &Describe<F>(), true,
+                            [member](void*, Runtime* runtime) -> void* {
+                              return &(SharedOf<Shared>(*runtime).*member);
+                            },
+                            readOnly});
     return *this;
   }
   // A bindable operation: a member function of T (or of a base), or any callable that takes

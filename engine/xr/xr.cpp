@@ -113,6 +113,10 @@ bool XrTracking(Runtime& runtime) {
   return runtime.Shared<XrWorld>().initialised && ScanScenes(runtime).sessionsTrack;
 }
 
+void ReflectRecord(RecordBuilder<Pose>& r) {
+  r.Field("position", &Pose::position).Field("rotation", &Pose::rotation);
+}
+
 void ARPlane::Reflect(TypeInfo<ARPlane>& t) { t.Field("halfExtent", &ARPlane::halfExtent); }
 
 void ARPlane::OnCreate() { trackableId = GetRuntime().Shared<XrWorld>().nextPlaneId++; }

@@ -63,6 +63,8 @@ struct Pose {
   Vec3 position;
   Quat rotation;
 };
+// A pose as a record of its position and rotation.
+void ReflectRecord(RecordBuilder<Pose>& r);
 
 struct ARRaycastHit {
   Pose pose;            // the hit point, with the plane's rotation

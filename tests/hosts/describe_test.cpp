@@ -64,17 +64,26 @@ TEST(Describe, FieldsCarryTheirKindAndWhetherContentMaySetThem) {
     const char* type;
     const char* field;
     const char* kind;
+    bool readOnly;
   };
   for (const Case& c :
-       {Case{"CtrTiempo", "tiempoInical", "float"}, Case{"CtrTiempo", "myText", "component"},
-        Case{"DataCtrl", "data", "record"}, Case{"Text", "text", "string"},
-        Case{"Button", "onClick", "handlers"}, Case{"Animator", "parameters", "boolMap"},
-        Case{"LogicaPersonaje", "hacerburpee", "bool"}, Case{"AudioCtrl", "audioAbs", "asset"},
-        Case{"Image", "sprite", "asset"}}) {
+       {Case{"CtrTiempo", "tiempoInical", "float", false},
+        Case{"CtrTiempo", "myText", "component", false}, Case{"DataCtrl", "data", "record", true},
+        Case{"DataCtrl", "firstBoot", "int", false}, Case{"Text", "text", "string", false},
+        Case{"Button", "onClick", "handlers", false},
+        Case{"Animator", "parameters", "boolMap", false},
+        Case{"LogicaPersonaje", "hacerburpee", "bool", true},
+        Case{"AudioCtrl", "audioAbs", "asset", false}, Case{"AudioCtrl", "muted", "bool", true},
+        Case{"Ejercicios", "personaje", "string", true},
+        Case{"ARPlacement", "PlacementPose", "record", true},
+        Case{"camera_reset", "initialRotation", "record", true},
+        Case{"Image", "sprite", "asset", false}}) {
     const json& f = Named(TypeNamed(all, c.type)["fields"], c.field);
     EXPECT_EQ(f["kind"], c.kind) << c.type << "." << c.field;
-    EXPECT_EQ(f["readOnly"], false) << c.type << "." << c.field;
+    EXPECT_EQ(f["readOnly"], c.readOnly) << c.type << "." << c.field;
   }
+  const json& pose = Named(TypeNamed(all, "ARPlacement")["fields"], "PlacementPose");
+  EXPECT_EQ(Named(Named(pose["fields"], "rotation")["fields"], "w")["kind"], "float");
   EXPECT_EQ(Named(TypeNamed(all, "CtrTiempo")["fields"], "myText")["component"], "Text");
   EXPECT_EQ(Named(TypeNamed(all, "AudioCtrl")["fields"], "audioAbs")["asset"], "audioClip");
   const json& record = Named(TypeNamed(all, "DataCtrl")["fields"], "data");
