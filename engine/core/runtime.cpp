@@ -528,29 +528,26 @@ void Runtime::ForEachObject(const std::function<bool(Object&)>& visit) const {
 
 namespace {
 
-// True when the names from `object` up to a root read `path` ("A/B/C").
-bool PathIs(const Object& object, std::string_view path) {
+// True when the names from `object` up through its parents read `path` ("A/B/C") backwards;
+// with `toRoot` the path's first name must also be a root's.
+bool MatchesPath(const Object& object, std::string_view path, bool toRoot) {
   const Object* o = &object;
   while (true) {
     const auto slash = path.rfind('/');
     const std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
     if (o == nullptr || o->Name() != last) return false;
-    if (slash == std::string_view::npos) return o->Parent() == nullptr;
+    if (slash == std::string_view::npos) return !toRoot || o->Parent() == nullptr;
     path = path.substr(0, slash);
     o = o->Parent();
   }
 }
 
+// The whole path from a root.
+bool PathIs(const Object& object, std::string_view path) { return MatchesPath(object, path, true); }
+
+// The path's last names, from any ancestor.
 bool PathEndsWith(const Object& object, std::string_view path) {
-  const Object* o = &object;
-  while (true) {
-    const auto slash = path.rfind('/');
-    const std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
-    if (o == nullptr || o->Name() != last) return false;
-    if (slash == std::string_view::npos) return true;
-    path = path.substr(0, slash);
-    o = o->Parent();
-  }
+  return MatchesPath(object, path, false);
 }
 
 }  // namespace

@@ -4,16 +4,6 @@
 
 namespace engine {
 
-namespace {
-
-// True while a clip of `length` seconds (0: unknown, plays until stopped) started at `start`
-// is still going.
-bool StillPlaying(Runtime& runtime, float start, float length, bool loop) {
-  return loop || length <= 0 || runtime.GetTime().time - start < length;
-}
-
-}  // namespace
-
 bool AudioPaused(Runtime& runtime) { return runtime.Shared<AudioPause>().paused; }
 
 void SetAudioPaused(Runtime& runtime, bool paused) { runtime.Shared<AudioPause>().paused = paused; }
@@ -35,13 +25,34 @@ bool Animator::GetBool(const std::string& name) const {
 
 void Animator::Reflect(TypeInfo<Animator>& t) { t.Field("parameters", &Animator::parameters); }
 
-void AudioSource::Play() {
+template <class Clip>
+void ClipPlayer<Clip>::Play() {
   if (!clip) return;
   isPlaying = true;
   startedAt_ = GetRuntime().GetTime().time;
 }
 
-void AudioSource::Stop() { isPlaying = false; }
+template <class Clip>
+float ClipPlayer<Clip>::PlayingFor() const {
+  return isPlaying ? GetRuntime().GetTime().time - startedAt_ : 0.0f;
+}
+
+template <class Clip>
+void ClipPlayer<Clip>::OnEnable() {
+  if (playOnAwake) Play();
+}
+
+template <class Clip>
+void ClipPlayer<Clip>::OnFrame() {
+  // A length of 0 is unknown: such a clip plays until stopped.
+  const float length = clip.Length();
+  if (isPlaying && !loop && length > 0 && GetRuntime().GetTime().time - startedAt_ >= length) {
+    isPlaying = false;
+  }
+}
+
+template class ClipPlayer<AudioClip>;
+template class ClipPlayer<VideoClip>;
 
 void AudioSource::PlayOneShot(const AudioClip& once) {
   if (!once) return;
@@ -49,52 +60,15 @@ void AudioSource::PlayOneShot(const AudioClip& once) {
   ++oneShots;
 }
 
-float AudioSource::PlayingFor() const {
-  return isPlaying ? GetRuntime().GetTime().time - startedAt_ : 0.0f;
-}
-
-void AudioSource::OnEnable() {
-  if (playOnAwake) Play();
-}
-
-void AudioSource::OnFrame() {
-  if (isPlaying && !StillPlaying(GetRuntime(), startedAt_, clip.Length(), loop)) isPlaying = false;
-}
-
 void AudioSource::Reflect(TypeInfo<AudioSource>& t) {
-  t.Field("clip", &AudioSource::clip)
-      .Field("isPlaying", &AudioSource::isPlaying)
-      .Field("loop", &AudioSource::loop)
-      .Field("playOnAwake", &AudioSource::playOnAwake)
-      .Field("lastOneShot", &AudioSource::lastOneShot)
-      .Field("oneShots", &AudioSource::oneShots)
-      .Method("Play", &AudioSource::Play)
-      .Method("Stop", &AudioSource::Stop);
-}
-
-void VideoPlayer::Play() {
-  if (!clip) return;
-  isPlaying = true;
-  startedAt_ = GetRuntime().GetTime().time;
-}
-
-void VideoPlayer::Stop() { isPlaying = false; }
-
-void VideoPlayer::OnEnable() {
-  if (playOnAwake) Play();
-}
-
-void VideoPlayer::OnFrame() {
-  if (isPlaying && !StillPlaying(GetRuntime(), startedAt_, clip.Length(), loop)) isPlaying = false;
+  ReflectPlayer(t);
+  t.Field("lastOneShot", &AudioSource::lastOneShot).Field("oneShots", &AudioSource::oneShots);
+  ReflectControls(t);
 }
 
 void VideoPlayer::Reflect(TypeInfo<VideoPlayer>& t) {
-  t.Field("clip", &VideoPlayer::clip)
-      .Field("isPlaying", &VideoPlayer::isPlaying)
-      .Field("loop", &VideoPlayer::loop)
-      .Field("playOnAwake", &VideoPlayer::playOnAwake)
-      .Method("Play", &VideoPlayer::Play)
-      .Method("Stop", &VideoPlayer::Stop);
+  ReflectPlayer(t);
+  ReflectControls(t);
 }
 
 }  // namespace engine

@@ -31,27 +31,37 @@ class Animator : public Component {
   static void Reflect(TypeInfo<Animator>& t);
 };
 
-// Plays an audio clip; `isPlaying` is true from Play until Stop or the clip's end, whatever
-// the global pause.
-class AudioSource : public Component {
+// What every clip player shares: a clip, a playing flag that is true from Play until Stop or
+// the clip's end (whatever the global pause), looping, and starting on enable. `Clip` is the
+// clip's handle type; the named players below add only what is their own.
+template <class Clip>
+class ClipPlayer : public Component {
  public:
-  AudioClip clip;
+  Clip clip;
   bool isPlaying = false;
   bool loop = false;
   bool playOnAwake = false;
-  AudioClip lastOneShot;  // the clip most recently played once over the player
-  int oneShots = 0;       // how many one-shots were played
 
   // Starts the assigned clip from its beginning (nothing without a clip).
   void Play();
-  void Stop();
-  // Plays `once` over whatever is playing, leaving the assigned clip as it is.
-  void PlayOneShot(const AudioClip& once);
-  // Seconds since Play, for front ends that render sound.
+  void Stop() { isPlaying = false; }
+  // Seconds since Play, for front ends that render the clip; 0 when not playing.
   float PlayingFor() const;
-  static void Reflect(TypeInfo<AudioSource>& t);
 
  protected:
+  // The fields and methods every player registers, under the same names.
+  template <class Player>
+  static void ReflectPlayer(TypeInfo<Player>& t) {
+    t.Field("clip", &Player::clip)
+        .Field("isPlaying", &Player::isPlaying)
+        .Field("loop", &Player::loop)
+        .Field("playOnAwake", &Player::playOnAwake);
+  }
+  template <class Player>
+  static void ReflectControls(TypeInfo<Player>& t) {
+    t.Method("Play", &Player::Play).Method("Stop", &Player::Stop);
+  }
+
   void OnEnable() override;
   void OnFrame() override;
 
@@ -59,24 +69,24 @@ class AudioSource : public Component {
   float startedAt_ = 0;
 };
 
-// Plays a video clip; like AudioSource, `isPlaying` lasts until Stop or the clip's end.
-class VideoPlayer : public Component {
+extern template class ClipPlayer<AudioClip>;
+extern template class ClipPlayer<VideoClip>;
+
+// Plays an audio clip, and one-shots over it.
+class AudioSource : public ClipPlayer<AudioClip> {
  public:
-  VideoClip clip;
-  bool isPlaying = false;
-  bool loop = false;
-  bool playOnAwake = false;
+  AudioClip lastOneShot;  // the clip most recently played once over the player
+  int oneShots = 0;       // how many one-shots were played
 
-  void Play();
-  void Stop();
+  // Plays `once` over whatever is playing, leaving the assigned clip as it is.
+  void PlayOneShot(const AudioClip& once);
+  static void Reflect(TypeInfo<AudioSource>& t);
+};
+
+// Plays a video clip.
+class VideoPlayer : public ClipPlayer<VideoClip> {
+ public:
   static void Reflect(TypeInfo<VideoPlayer>& t);
-
- protected:
-  void OnEnable() override;
-  void OnFrame() override;
-
- private:
-  float startedAt_ = 0;
 };
 
 }  // namespace engine

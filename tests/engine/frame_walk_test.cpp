@@ -1,0 +1,131 @@
+// Structural changes asked for while the frame walks its hooks: each takes effect where the
+// runtime promises, and the walk in progress neither skips nor repeats a hook because of it.
+
+#include <functional>
+#include <string>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "engine/core/runtime.hpp"
+#include "tests/support/registry.hpp"
+
+namespace {
+
+using engine::Object;
+using engine::Runtime;
+using testing::ElementsAre;
+
+// Logs its hooks; `onFrame` runs inside its OnFrame, after the line, once `armed` is set.
+class Step : public engine::Component {
+ public:
+  std::string label;
+  std::function<void(Step&)> onFrame;
+  const bool* armed = nullptr;
+
+ protected:
+  void Say(const std::string& hook) { GetRuntime().GetLog().Write(label + "." + hook); }
+  void OnFirstFrame() override { Say("OnFirstFrame"); }
+  void OnFrame() override {
+    Say("OnFrame");
+    if (onFrame && *armed) onFrame(*this);
+  }
+  void OnDisable() override { Say("OnDisable"); }
+  void OnDestroy() override { Say("OnDestroy"); }
+};
+
+struct World {
+  inline static bool armed = false;
+  test_support::EngineRegistry registry;
+  std::shared_ptr<engine::CodeScenes> scenes = std::make_shared<engine::CodeScenes>();
+  std::unique_ptr<Runtime> rt;
+
+  World() {
+    rt = std::make_unique<Runtime>(registry, std::make_unique<engine::MemoryPrefs>());
+    rt->SetSceneSource(scenes);
+  }
+  static Step& Add(Runtime& rt, const std::string& name, std::function<void(Step&)> onFrame = {}) {
+    auto& s = rt.CreateObject(name).AddComponent<Step>();
+    s.label = name;
+    s.onFrame = std::move(onFrame);
+    s.armed = &armed;
+    return s;
+  }
+  // Loads `name`, runs the frame that gives its components their first frame, then arms the
+  // changes for the next frame.
+  void Start(const std::string& name) {
+    armed = false;
+    rt->LoadScene(name);
+    rt->ApplyPendingLoads();
+    rt->Tick(0.1f);
+    rt->GetLog().Clear();
+    armed = true;
+  }
+  std::vector<std::string> Lines() const { return rt->GetLog().Lines(); }
+};
+
+TEST(FrameWalk, AnObjectCreatedInOnFrameIsFoundAtOnceAndStartsOnTheNextFrame) {
+  World w;
+  bool foundAtOnce = false;
+  w.scenes->Scene("A", [&](Runtime& rt) {
+    World::Add(rt, "a", [&](Step& self) {
+      if (self.GetRuntime().FindPath("n")) return;
+      World::Add(self.GetRuntime(), "n");
+      foundAtOnce = self.GetRuntime().FindPath("n") != nullptr;
+    });
+    World::Add(rt, "b");
+  });
+  w.Start("A");
+  w.rt->Tick(0.1f);
+  EXPECT_TRUE(foundAtOnce);
+  EXPECT_THAT(w.Lines(), ElementsAre("a.OnFrame", "b.OnFrame"));
+  w.rt->GetLog().Clear();
+  w.rt->Tick(0.1f);
+  EXPECT_THAT(w.Lines(), ElementsAre("n.OnFirstFrame", "a.OnFrame", "b.OnFrame", "n.OnFrame"));
+}
+
+TEST(FrameWalk, DestroyNowOfALaterComponentEndsItBeforeItsTurn) {
+  World w;
+  w.scenes->Scene("A", [&](Runtime& rt) {
+    World::Add(rt, "a", [](Step& self) {
+      if (Object* b = self.GetRuntime().FindPath("b")) self.GetRuntime().DestroyNow(*b);
+    });
+    World::Add(rt, "b");
+    World::Add(rt, "c");
+  });
+  w.Start("A");
+  w.rt->Tick(0.1f);
+  EXPECT_THAT(w.Lines(), ElementsAre("a.OnFrame", "b.OnDisable", "b.OnDestroy", "c.OnFrame"));
+  EXPECT_EQ(w.rt->CountPath("b"), 0);
+  w.rt->GetLog().Clear();
+  w.rt->Tick(0.1f);
+  EXPECT_THAT(w.Lines(), ElementsAre("a.OnFrame", "c.OnFrame"));
+}
+
+TEST(FrameWalk, ALoadAskedForMidWalkWaitsForTheEndOfTheFrame) {
+  World w;
+  int loads = 0;
+  w.scenes->Scene("A", [&](Runtime& rt) {
+    World::Add(rt, "a", [](Step& self) {
+      if (self.GetRuntime().ActiveScene()->Name() == "A") self.GetRuntime().LoadScene("B");
+    });
+    World::Add(rt, "b");
+  });
+  w.scenes->Scene("B", [&](Runtime& rt) {
+    ++loads;
+    World::Add(rt, "x");
+  });
+  w.Start("A");
+  w.rt->Tick(0.1f);
+  // The walk ends over the old scene; the new one is built after it, once, and starts next frame.
+  EXPECT_THAT(w.Lines(), ElementsAre("a.OnFrame", "b.OnFrame", "a.OnDisable", "a.OnDestroy",
+                                     "b.OnDisable", "b.OnDestroy"));
+  ASSERT_NE(w.rt->ActiveScene(), nullptr);
+  EXPECT_EQ(w.rt->ActiveScene()->Name(), "B");
+  EXPECT_EQ(loads, 1);
+  w.rt->GetLog().Clear();
+  w.rt->Tick(0.1f);
+  EXPECT_THAT(w.Lines(), ElementsAre("x.OnFirstFrame", "x.OnFrame"));
+}
+
+}  // namespace
