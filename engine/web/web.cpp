@@ -533,8 +533,11 @@ std::optional<std::string> LocalPathOf(const std::string& address) {
   if (!url.handle || curl_url_set(url.handle, CURLUPART_URL, address.c_str(), 0) != CURLUE_OK) {
     return std::nullopt;
   }
-  auto path = url.Get(CURLUPART_PATH, CURLU_URLDECODE);
-  if (!path || path->find('\0') != std::string::npos) return std::nullopt;
+  // Decoded here: libcurl refuses to decode a path that holds control characters.
+  const auto raw = url.Get(CURLUPART_PATH);
+  if (!raw) return std::nullopt;
+  std::string path = PercentDecode(*raw);
+  if (path.find('\0') != std::string::npos) return std::nullopt;
   return path;
 }
 

@@ -132,6 +132,7 @@ TEST(Files, AddressesAreBuiltWithEveryByteOfANameEscapedAsAFileName) {
   EXPECT_EQ(engine::LocalPathOf("file://elsewhere/srv"), std::nullopt);
   EXPECT_EQ(engine::LocalPathOf("https://host/srv"), std::nullopt);
   EXPECT_EQ(engine::LocalPathOf("file:///a%00b"), std::nullopt);
+  EXPECT_EQ(engine::LocalPathOf(engine::FileAddress("/srv/\xff\x02 x")), "/srv/\xff\x02 x");
 }
 
 // Links planted in the folder a write goes to, and in the folder a read comes from: the write
