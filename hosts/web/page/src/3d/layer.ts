@@ -461,7 +461,7 @@ export class Layer3dView {
       item.figure.update(now);
     }
     if (item.spinner && item.shapes?.spin) item.spinner.rotation.y = now * item.shapes.spin * DEG;
-    if (item.label) item.label.position.set(o.position.x, o.position.y + 7.5, o.position.z);
+    if (item.label) item.label.position.set(o.position.x, o.position.y + 11, o.position.z);
     if (item.blob) {
       item.blob.position.set(o.position.x, 0.15, o.position.z);
       const s = Math.max(0.5, 1.4 - o.position.y / 30);
