@@ -140,7 +140,7 @@ std::shared_ptr<const AssetData> Content::LoadAsset(AssetKind kind, std::string_
   std::shared_ptr<const AssetData> data;
   if (std::filesystem::is_regular_file(path, ec)) {
     const float length =
-        kind == AssetKind::AudioClip || kind == AssetKind::VideoClip ? WavLength(path) : 0;
+        kind == AssetKind::AudioClip || kind == AssetKind::VideoClip ? ClipLength(path) : 0;
     data = std::make_shared<AssetData>(AssetData{kind, std::string(name), length});
   }
   assets_.emplace(std::move(key), data);

@@ -28,6 +28,17 @@ std::string LastName(const std::string& path) {
 
 }  // namespace
 
+std::string VideoLine(const host::ScreenClip& video) {
+  const auto dot = video.clip.rfind('.');
+  std::string kind = dot == std::string::npos ? "" : video.clip.substr(dot + 1);
+  for (char& c : kind) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const long tenths = std::lround(video.length * 10);
+  std::string line = "[video] " + video.clip + " (" + (kind.empty() ? "video" : kind);
+  if (tenths > 0)
+    line += ", " + std::to_string(tenths / 10) + "," + std::to_string(tenths % 10) + " s";
+  return line + (video.playing ? ") reproduciendo" : ") detenido");
+}
+
 std::string FillBar(float fill) {
   const float f = std::isnan(fill) ? 0.0f : std::clamp(fill, 0.0f, 1.0f);
   const auto cells = static_cast<std::size_t>(std::lround(f * kBarCells));
@@ -78,6 +89,9 @@ ScreenView LayOutScreen(const host::ScreenModel& model) {
                            OneLine(n->input->text) + "»");
     }
     if (n->image && n->image->fill < 1.0f) view.lines.push_back(FillBar(n->image->fill));
+    for (const host::ScreenClip& video : model.videos) {
+      if (video.id == n->id && !video.clip.empty()) view.lines.push_back(VideoLine(video));
+    }
     if (model.web && model.web->id == n->id && model.web->visible && !model.web->url.empty()) {
       view.lines.push_back("[web] " + model.web->url);
     }

@@ -26,5 +26,7 @@ std::string Render(const ScreenView& view);
 
 // A fill amount as a bar of ten cells and a percentage: "[#####-----] 50%".
 std::string FillBar(float fill);
+// A video player's line: "[video] consejos.webm (WEBM, 29,7 s) reproduciendo".
+std::string VideoLine(const host::ScreenClip& video);
 
 }  // namespace cli

@@ -77,8 +77,8 @@ json Pose(const ScreenPose& p) {
   return {{"position", Vec(p.position)}, {"rotation", Rot(p.rotation)}};
 }
 json Clip(const ScreenClip& c) {
-  return {
-      {"id", c.id}, {"path", c.path}, {"clip", c.clip}, {"playing", c.playing}, {"loop", c.loop}};
+  return {{"id", c.id},           {"path", c.path}, {"clip", c.clip},
+          {"playing", c.playing}, {"loop", c.loop}, {"length", c.length}};
 }
 
 }  // namespace
@@ -131,12 +131,13 @@ ScreenModel ScreenModelBuilder::Build() {
       node.input = NodeInput{field->text};
     }
     if (auto* video = o.GetComponent<engine::VideoPlayer>(); video && video->Enabled()) {
-      model.videos.push_back(
-          {ids.IdOf(o), o.Path(), ClipName(video->clip), video->isPlaying, video->loop});
+      model.videos.push_back({ids.IdOf(o), o.Path(), ClipName(video->clip), video->isPlaying,
+                              video->loop, video->clip.Length()});
     }
     if (auto* audio = o.GetComponent<engine::AudioSource>(); audio && audio->Enabled()) {
       const int id = ids.IdOf(o);
-      model.audio.push_back({id, o.Path(), ClipName(audio->clip), audio->isPlaying, audio->loop});
+      model.audio.push_back({id, o.Path(), ClipName(audio->clip), audio->isPlaying, audio->loop,
+                             audio->clip.Length()});
       int& seen = oneShotsSeen_[id];
       // Only the latest clip is known when several were played between two pictures.
       for (; seen < audio->oneShots; ++seen) {

@@ -76,6 +76,7 @@ struct ScreenClip {
   std::string clip;  // the clip's file name; "" for none
   bool playing = false;
   bool loop = false;
+  float length = 0;  // the clip's length in seconds; 0 when unknown
 };
 
 // A clip played once over an audio source; `seq` counts them from the start of the run.
