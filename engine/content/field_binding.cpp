@@ -39,6 +39,13 @@ void StoreAsset(AssetKind kind, void* address, std::shared_ptr<const AssetData> 
 
 using BuiltMap = std::unordered_map<const ObjectNode*, Object*>;
 
+// A handler that sets off another component's handlers (a binding to a button's Click).
+struct HandlerEdge {
+  const ComponentNode* from;
+  const ComponentNode* to;
+  std::string where;  // the handler's place in the file
+};
+
 // Everything one walk over a component's fields needs: in a check `runtime` is null and
 // problems are collected; in a build the values are written.
 struct FieldWalk {
@@ -48,7 +55,8 @@ struct FieldWalk {
   std::vector<std::string>* errors = nullptr;
   Runtime* runtime = nullptr;
   const BuiltMap* built = nullptr;
-  ProbeCache* probes = nullptr;  // in a check: one instance of each kind asked about
+  ProbeCache* probes = nullptr;               // in a check: one instance of each kind asked about
+  std::vector<HandlerEdge>* edges = nullptr;  // in a check: handlers that set off handlers
 
   void Fail(const std::string& where, const std::string& what) const {
     if (errors) errors->push_back(document.file + ": " + where + ": " + what);
@@ -300,6 +308,7 @@ void FieldWalk::ApplyHandlers(void* address, const json& v, const std::string& w
       Fail(at, typeName + "::" + methodName + " takes a number; give the handler an \"arg\"");
       continue;
     }
+    if (edges && !method->fires.empty()) edges->push_back({&component, targetComponent, at});
     if (!list) continue;
     if (Object* o = Built(node)) {
       for (const auto& c : o->Components()) {
@@ -364,11 +373,58 @@ class FilePlan : public ScenePlan {
 
 }  // namespace
 
+namespace {
+
+// Reports each cycle of handlers that set each other off, once, at the handler that closes it:
+// a press on any button of it would run its handlers again inside themselves.
+void CheckHandlerCycles(const Content::Document& document, const std::vector<HandlerEdge>& edges,
+                        std::vector<std::string>& errors) {
+  std::unordered_map<const ComponentNode*, std::string> paths;
+  std::function<void(const std::vector<std::unique_ptr<ObjectNode>>&, const std::string&)> name =
+      [&](const std::vector<std::unique_ptr<ObjectNode>>& list, const std::string& prefix) {
+        for (const auto& o : list) {
+          const std::string path = prefix.empty() ? o->name : prefix + "/" + o->name;
+          for (const auto& c : o->components) paths[&c] = path;
+          name(o->children, path);
+        }
+      };
+  name(document.roots, "");
+  std::unordered_map<const ComponentNode*, std::vector<const HandlerEdge*>> out;
+  for (const auto& e : edges) out[e.from].push_back(&e);
+  enum class Mark { Unseen, OnPath, Done };
+  std::unordered_map<const ComponentNode*, Mark> mark;
+  std::vector<const HandlerEdge*> path;
+  std::function<void(const ComponentNode*)> visit = [&](const ComponentNode* node) {
+    mark[node] = Mark::OnPath;
+    for (const HandlerEdge* e : out[node]) {
+      if (mark[e->to] == Mark::OnPath) {
+        std::string loop = paths[e->to];
+        auto first = path.begin();
+        while (first != path.end() && (*first)->from != e->to) ++first;
+        for (auto it = first; it != path.end(); ++it) loop += " -> " + paths[(*it)->to];
+        loop += " -> " + paths[e->to];
+        errors.push_back(document.file + ": " + e->where + ": the handlers set each other off (" +
+                         loop + "): a press would run them again inside themselves");
+      } else if (mark[e->to] == Mark::Unseen) {
+        path.push_back(e);
+        visit(e->to);
+        path.pop_back();
+      }
+    }
+    mark[node] = Mark::Done;
+  };
+  for (const auto& e : edges)
+    if (mark[e.from] == Mark::Unseen) visit(e.from);
+}
+
+}  // namespace
+
 void CheckFields(Content& content, const Content::Document& document,
                  std::vector<std::string>& errors) {
   ProbeCache probes;
+  std::vector<HandlerEdge> edges;
   EachComponent(document.roots, [&](const ObjectNode&, const ComponentNode& c) {
-    FieldWalk walk{content, document, c, &errors, nullptr, nullptr, &probes};
+    FieldWalk walk{content, document, c, &errors, nullptr, nullptr, &probes, &edges};
     for (const auto& [key, value] : c.body->items()) {
       if (key == "type") continue;
       const FieldInfo* f = c.type->FindField(key);
@@ -376,6 +432,7 @@ void CheckFields(Content& content, const Content::Document& document,
         walk.Apply(*f->type, nullptr, value, c.where + "." + key);
     }
   });
+  CheckHandlerCycles(document, edges, errors);
 }
 
 std::shared_ptr<const ScenePlan> MakePlan(std::shared_ptr<const Content::Document> document,

@@ -79,6 +79,9 @@ struct MethodInfo {
   std::string name;
   ArgKind arg = ArgKind::None;
   std::function<void(Component&, const MethodArg&)> call;
+  // The handlers field this operation runs (a button's Click runs "onClick"), or "": lets a
+  // check see bindings that come back to where they started.
+  std::string fires;
 };
 
 struct ComponentType {
@@ -311,6 +314,11 @@ class TypeInfo {
     type_.fields.back().readOnly = true;
     return *this;
   }
+  // Marks the method registered last as one that runs the handlers field `handlers`.
+  TypeInfo& Fires(std::string handlers) {
+    type_.methods.back().fires = std::move(handlers);
+    return *this;
+  }
   // A class-wide value, kept in the runtime's storage struct `Shared`.
   // Content never sets one; `readOnly` also marks it as the class's own state for readers.
   template <class F, class Shared>
@@ -326,7 +334,7 @@ class TypeInfo {
   // the component first, `[](T& self) {...}` or `[](T& self, std::string arg) {...}`.
   template <class M>
   TypeInfo& Method(std::string name, M method) {
-    MethodInfo info{std::move(name), ArgKind::None, {}};
+    MethodInfo info{std::move(name), ArgKind::None, {}, {}};
     if constexpr (std::is_member_function_pointer_v<M>) {
       using Traits = detail::MethodTraits<M>;
       static_assert(std::is_base_of_v<typename Traits::Class, T>);

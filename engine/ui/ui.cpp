@@ -2,14 +2,40 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
+#include <vector>
 
 #include "engine/core/runtime.hpp"
 
 namespace engine {
 
+namespace {
+
+// The handler lists running now, innermost last. Kept by address only: a handler may destroy
+// the list's owner, so nothing here reads a list after its handlers have run.
+struct RunningHandlers {
+  std::vector<const EventList*> lists;
+};
+
+}  // namespace
+
 void EventList::Invoke(Runtime& runtime, const std::string& text) const {
-  // Copies, so that a handler that changes the list does not disturb this walk.
+  auto& running = runtime.Shared<RunningHandlers>().lists;
+  if (std::find(running.begin(), running.end(), this) != running.end()) {
+    // A button that clicks itself, two that click each other, a parent and its child: the
+    // handlers would run again inside themselves without end.
+    throw std::logic_error(
+        "its handlers are already running: a handler that sets them off again is refused");
+  }
+  running.push_back(this);
+  struct Leave {
+    std::vector<const EventList*>& running;
+    const EventList* self;
+    ~Leave() { running.erase(std::find(running.begin(), running.end(), self)); }
+  } leave{running, this};
+  // Copies, so that a handler that changes the list (or destroys it) does not disturb this walk.
   const auto handlers = bindings;
+  const auto listeners = listeners_;
   for (const auto& b : handlers) {
     Component* target = b.target.TryGet();
     if (!target || !b.method) {
@@ -20,7 +46,6 @@ void EventList::Invoke(Runtime& runtime, const std::string& text) const {
     if (!b.hasArg && std::holds_alternative<std::monostate>(arg)) arg = text;
     runtime.Dispatch(target, b.method->name, [&] { b.method->call(*target, arg); });
   }
-  const auto listeners = listeners_;
   for (const auto& l : listeners) runtime.Dispatch(l.owner, "listener", l.call);
 }
 
@@ -37,7 +62,7 @@ void Image::Reflect(TypeInfo<Image>& t) {
 }
 
 void Button::Reflect(TypeInfo<Button>& t) {
-  t.Field("onClick", &Button::onClick).Method("Click", &Button::Click);
+  t.Field("onClick", &Button::onClick).Method("Click", &Button::Click).Fires("onClick");
 }
 
 void InputField::Type(const std::string& typed) {

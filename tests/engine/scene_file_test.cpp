@@ -252,7 +252,29 @@ INSTANTIATE_TEST_SUITE_P(
                  kFile + "objects[1].name: expected a non-empty name",
                  kFile + "objects[2].template: no template named \"../Coach\""}},
         BadCase{R"({ "scene": "Other", "objects": [] })",
-                {kFile + "scene: expected \"Main\", the file's own name"}}));
+                {kFile + "scene: expected \"Main\", the file's own name"}},
+        // Handlers that set each other off: a button that clicks itself, a parent and its
+        // child that click each other, and two buttons that do (after a harmless handler).
+        BadCase{
+            R"({ "objects": [
+                     { "name": "A", "components": [ { "type": "Button", "onClick": [
+                         { "object": "A", "component": "Button", "method": "Click" } ] } ] },
+                     { "name": "P", "components": [ { "type": "Button", "onClick": [
+                         { "object": "P/C", "component": "Button", "method": "Click" } ] } ],
+                       "children": [ { "name": "C", "components": [ { "type": "Button",
+                         "onClick": [ { "object": "P", "component": "Button",
+                                        "method": "Click" } ] } ] } ] },
+                     { "name": "X", "components": [ { "type": "Button", "onClick": [
+                         { "object": "A", "component": "Button", "method": "Click" },
+                         { "object": "Y", "component": "Button", "method": "Click" } ] } ] },
+                     { "name": "Y", "components": [ { "type": "Button", "onClick": [
+                         { "object": "X", "component": "Button", "method": "Click" } ] } ] } ] })",
+            {kFile + "objects[0].components[0].onClick[0]: the handlers set each other off "
+                     "(A -> A): a press would run them again inside themselves",
+             kFile + "objects[1].children[0].components[0].onClick[0]: the handlers set each "
+                     "other off (P -> P/C -> P): a press would run them again inside themselves",
+             kFile + "objects[3].components[0].onClick[0]: the handlers set each other off "
+                     "(X -> Y -> X): a press would run them again inside themselves"}}));
 
 TEST(SceneFiles, NestingBeyondTheLimitIsAnErrorNotACrash) {
   ContentDir dir;
