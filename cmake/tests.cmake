@@ -62,3 +62,9 @@ endforeach()
 add_test(NAME make-scenes
          COMMAND python3 ${CMAKE_SOURCE_DIR}/scripts/make-scenes --check --entrena $<TARGET_FILE:entrena>)
 set_tests_properties(make-scenes PROPERTIES LABELS unit)
+
+# Formatting: every tracked source file as .clang-format lays it out.
+add_test(NAME format
+         COMMAND sh -c "git ls-files -z '*.cpp' '*.hpp' | xargs -0 clang-format --dry-run --Werror"
+         WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+set_tests_properties(format PROPERTIES LABELS unit)

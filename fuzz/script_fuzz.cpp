@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "hosts/common/script_text.hpp"
 #include "hosts/cli/session.hpp"
+#include "hosts/common/script_text.hpp"
 
 namespace {
 

@@ -442,7 +442,6 @@ constexpr std::optional<std::string_view> LevelExerciseFor(std::string_view obje
   return Lookup(kLevelButtons, objectName);
 }
 
-
 // The name a person reads for an exercise id in the workout history: every id the workout timer
 // may time, machines included.
 inline constexpr std::array<Entry, 21> kHistoryNames{{

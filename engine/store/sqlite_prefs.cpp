@@ -362,28 +362,27 @@ bool SqlitePrefs::Attach(std::string& why, Access access) {
   }
 
   Map loaded;
-  ok = ok &&
-       (!hasPrefs || Query(db_, "SELECT key, value FROM prefs", why, [&](sqlite3_stmt* row) {
-          if (sqlite3_column_type(row, 0) != SQLITE_TEXT) return false;
-          std::string key(ColumnText(row, 0));
-          switch (sqlite3_column_type(row, 1)) {
-            case SQLITE_INTEGER: {
-              sqlite3_int64 number = sqlite3_column_int64(row, 1);
-              if (number < INT_MIN || number > INT_MAX) return false;
-              loaded.emplace(std::move(key), static_cast<int>(number));
-              return true;
-            }
-            case SQLITE_TEXT:
-              loaded.emplace(std::move(key), std::string(ColumnText(row, 1)));
-              return true;
-            default:
-              return false;
-          }
-        }));
+  ok = ok && (!hasPrefs || Query(db_, "SELECT key, value FROM prefs", why, [&](sqlite3_stmt* row) {
+         if (sqlite3_column_type(row, 0) != SQLITE_TEXT) return false;
+         std::string key(ColumnText(row, 0));
+         switch (sqlite3_column_type(row, 1)) {
+           case SQLITE_INTEGER: {
+             sqlite3_int64 number = sqlite3_column_int64(row, 1);
+             if (number < INT_MIN || number > INT_MAX) return false;
+             loaded.emplace(std::move(key), static_cast<int>(number));
+             return true;
+           }
+           case SQLITE_TEXT:
+             loaded.emplace(std::move(key), std::string(ColumnText(row, 1)));
+             return true;
+           default:
+             return false;
+         }
+       }));
 
   std::vector<WorkoutRecord> records;
-  ok = ok && (!hasHistory || (history_table::CheckColumns(db_, why) &&
-                              history_table::Load(db_, records, why)));
+  ok = ok && (!hasHistory ||
+              (history_table::CheckColumns(db_, why) && history_table::Load(db_, records, why)));
 
   if (ok && !writing) {
     // Read-only: what the store holds is all there is to have; nothing is ever written.
@@ -400,9 +399,9 @@ bool SqlitePrefs::Attach(std::string& why, Access access) {
        });
   ok = ok && Query(db_, "PRAGMA synchronous=FULL", why, [](sqlite3_stmt*) { return true; });
   ok = ok && (hasPrefs || Query(db_,
-                                    "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT "
-                                    "NULL, value NOT NULL) WITHOUT ROWID",
-                                    why, [](sqlite3_stmt*) { return true; }));
+                                "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT "
+                                "NULL, value NOT NULL) WITHOUT ROWID",
+                                why, [](sqlite3_stmt*) { return true; }));
   ok = ok && (hasHistory || history_table::Create(db_, why));
 
   auto prepare = [&](const char* sql, sqlite3_stmt** statement) {

@@ -32,11 +32,16 @@ void Sql(const fs::path& file, const std::string& sql) {
 
 TEST(History, RecordTimesMustNameARealDayAndTime) {
   const std::pair<const char*, bool> cases[] = {
-      {"2026-12-21 18:05:00", true},  {"2024-02-29 23:59:59", true},
-      {"2026-02-29 10:00:00", false}, {"2026-12-21 24:00:00", false},
-      {"2026-12-21 18:60:00", false}, {"2026-13-01 10:00:00", false},
-      {"2026-12-21T18:05:00", false}, {"2026-12-21 18:05", false},
-      {"", false},                    {"2026-1a-21 18:05:00", false},
+      {"2026-12-21 18:05:00", true},
+      {"2024-02-29 23:59:59", true},
+      {"2026-02-29 10:00:00", false},
+      {"2026-12-21 24:00:00", false},
+      {"2026-12-21 18:60:00", false},
+      {"2026-13-01 10:00:00", false},
+      {"2026-12-21T18:05:00", false},
+      {"2026-12-21 18:05", false},
+      {"", false},
+      {"2026-1a-21 18:05:00", false},
   };
   for (const auto& [when, valid] : cases) EXPECT_EQ(engine::IsRecordTime(when), valid) << when;
 }

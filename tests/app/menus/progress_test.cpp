@@ -28,21 +28,45 @@ TEST(ProgressSummary, CountsTheWeekFromMondayTheTotalsAndTheStreakOfDays) {
       {"today only", {{"2026-12-23 08:00:00", "abs", 5}}, 1, 5, 1, 5, 1},
       {"Monday counts, Sunday before does not",
        {{"2026-12-20 23:59:59", "abs", 5}, {"2026-12-21 00:00:00", "plancha", 10}},
-       1, 10, 2, 15, 0},
+       1,
+       10,
+       2,
+       15,
+       0},
       {"a streak is still alive before today's workout",
        {{"2026-12-21 10:00:00", "abs", 5}, {"2026-12-22 10:00:00", "abs", 5}},
-       2, 10, 2, 10, 2},
+       2,
+       10,
+       2,
+       10,
+       2},
       {"a day off ends it",
-       {{"2026-12-19 10:00:00", "abs", 5}, {"2026-12-21 10:00:00", "abs", 5},
-        {"2026-12-23 10:00:00", "abs", 5}, {"2026-12-23 11:00:00", "abs", 5}},
-       3, 15, 4, 20, 1},
+       {{"2026-12-19 10:00:00", "abs", 5},
+        {"2026-12-21 10:00:00", "abs", 5},
+        {"2026-12-23 10:00:00", "abs", 5},
+        {"2026-12-23 11:00:00", "abs", 5}},
+       3,
+       15,
+       4,
+       20,
+       1},
       {"across a month and a year",
-       {{"2025-12-31 10:00:00", "abs", 5}, {"2026-01-01 10:00:00", "abs", 5},
-        {"2026-12-22 10:00:00", "abs", 2.5}, {"2026-12-23 10:00:00", "abs", 2.5}},
-       2, 5, 4, 15, 2},
+       {{"2025-12-31 10:00:00", "abs", 5},
+        {"2026-01-01 10:00:00", "abs", 5},
+        {"2026-12-22 10:00:00", "abs", 2.5},
+        {"2026-12-23 10:00:00", "abs", 2.5}},
+       2,
+       5,
+       4,
+       15,
+       2},
       {"records from the future and unreadable times count only in the totals",
        {{"2026-12-24 10:00:00", "abs", 5}, {"ayer", "abs", 5}, {"2026-02-30 10:00:00", "abs", 5}},
-       0, 0, 3, 15, 0},
+       0,
+       0,
+       3,
+       15,
+       0},
   };
   for (const SummaryCase& c : cases) {
     const app::ProgressSummary s = app::Summarize(c.records, kNow, 5);
@@ -56,8 +80,8 @@ TEST(ProgressSummary, CountsTheWeekFromMondayTheTotalsAndTheStreakOfDays) {
 
 TEST(ProgressSummary, TheChartHasTwoWeeksEndingTodayAndTheLatestComeNewestFirst) {
   const std::vector<WorkoutRecord> records = {
-      {"2026-12-09 10:00:00", "abs", 5},        // fourteen days ago: before the chart
-      {"2026-12-10 10:00:00", "plancha", 10},   // thirteen days ago: the chart's first day
+      {"2026-12-09 10:00:00", "abs", 5},       // fourteen days ago: before the chart
+      {"2026-12-10 10:00:00", "plancha", 10},  // thirteen days ago: the chart's first day
       {"2026-12-23 09:00:00", "abs", 5},
       {"2026-12-23 07:00:00", "trotar", 15},    // added later, earlier in the day
       {"2026-12-23 09:00:00", "sentadilla", 5}  // the same second: the one added last is newer
