@@ -1,0 +1,51 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "engine/core/asset_handle.hpp"
+#include "engine/core/object.hpp"
+#include "engine/core/registry.hpp"
+#include "engine/ui/media.hpp"
+
+namespace app {
+
+class CtrTiempo;
+
+// Spoken cues beside a workout timer: at half time, at one minute left, each of the last ten
+// seconds, and after the end bell the exercise that was unlocked. One cue at a time on its own
+// player; a cue that comes due while the global audio pause holds (the routine is muted) is not
+// said, and one that waited too long for the player is dropped rather than said late.
+class AvisosVoz : public engine::Component {
+ public:
+  static constexpr float kStaleAfter = 1.5f;  // seconds a cue may wait for the player
+
+  engine::Ref<CtrTiempo> temporizador;         // the timer it listens to
+  engine::Ref<engine::AudioSource> voz;        // the player the cues are said on
+  engine::AudioClip mitad;                     // "halfway"
+  engine::AudioClip unMinuto;                  // "one minute left"
+  std::vector<engine::AudioClip> cuenta;       // [0] "one" ... [9] "ten"
+  std::vector<engine::AudioClip> desbloqueos;  // "aviso_<unlock key>.wav" for each unlock
+  engine::AudioClip terminado;                 // the end of an exercise that unlocks nothing
+
+  static void Reflect(engine::TypeInfo<AvisosVoz>& t);
+
+ protected:
+  void OnFrame() override;
+
+ private:
+  struct Cue {
+    engine::AudioClip clip;
+    float due = 0;  // running time from which it may start
+  };
+
+  // The cue for the marks passed between the last frame's remaining time and `now`, if any.
+  std::optional<engine::AudioClip> Crossed(float before, float now, float total) const;
+  // The end-of-exercise cue for the timer's exercise.
+  const engine::AudioClip& EndCue() const;
+
+  std::optional<float> last_;  // remaining time seen last frame
+  std::optional<Cue> pending_;
+};
+
+}  // namespace app
