@@ -20,17 +20,34 @@ struct ScreenField {
   engine::Ref<engine::Object> Screen::*member = nullptr;  // nullptr: the row has no such object
 };
 
-// One exercise of a category screen: the id it answers to, its sub-panel, its four buttons
-// (unlocked and locked select, unlocked and locked AR) and the record flag that picks them.
+// One exercise of a category screen: the id it answers to, its sub-panel and whether it has
+// four buttons (unlocked and locked select, unlocked and locked AR), which the record flag of
+// the exercise's unlock key picks.
 template <class Screen>
 struct CategoryRow {
   std::string_view id;
   ScreenField<Screen> panel;
   ScreenField<Screen> select, selectLocked, ar, arLocked;
-  int GameData::*flag = nullptr;  // nullptr on a row without buttons
+  bool hasButtons = false;
 
-  bool HasButtons() const { return flag != nullptr; }
+  bool HasButtons() const { return hasButtons; }
+  // The record flag of the exercise's unlock key.
+  int GameData::*Flag() const { return UnlockFieldOf(catalogue::FindExercise(id)->unlockKey); }
 };
+
+// Whether every row of `rows` is an exercise of `category` in the catalogue (checked where each
+// screen lists its rows, so that a renamed id does not build).
+template <class Screen, std::size_t N>
+constexpr bool RowsOf(const std::array<CategoryRow<Screen>, N>& rows,
+                      catalogue::Category category) {
+  for (const auto& row : rows) {
+    bool known = false;
+    for (const auto& e : catalogue::kHomeExercises)
+      known = known || (e.id == row.id && e.category == category);
+    if (!known) return false;
+  }
+  return true;
+}
 
 // How the five category screens differ beyond their rows.
 struct CategoryTraits {
@@ -76,13 +93,14 @@ class CategoryScreen : public engine::Component {
     const GameData& data = DataCtrl::Instance(GetRuntime()).data;
     for (const auto& row : Rows()) {
       if (!row.HasButtons()) continue;
-      if (data.*row.flag == 1) {
+      const int flag = data.*row.Flag();
+      if (flag == 1) {
         At(row.ar)->SetActive(true);
         At(row.arLocked)->SetActive(false);
         At(row.select)->SetActive(true);
         At(row.selectLocked)->SetActive(false);
       }
-      if (data.*row.flag == 0) {
+      if (flag == 0) {
         At(row.ar)->SetActive(false);
         At(row.arLocked)->SetActive(true);
         At(row.select)->SetActive(false);
@@ -144,7 +162,10 @@ class CategoryScreen : public engine::Component {
   }
 
  private:
-  static constexpr const auto& Rows() { return CategoryTable<Screen>::kRows; }
+  static constexpr const auto& Rows() {
+    static_assert(RowsOf(CategoryTable<Screen>::kRows, CategoryTable<Screen>::kTraits.category));
+    return CategoryTable<Screen>::kRows;
+  }
   static constexpr const CategoryTraits& Traits() { return CategoryTable<Screen>::kTraits; }
   engine::Ref<engine::Object>& At(const ScreenField<Screen>& field) {
     return static_cast<Screen&>(*this).*field.member;

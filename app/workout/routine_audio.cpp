@@ -38,7 +38,7 @@ void RoutineAudio<Controller>::CambiarAudio() {
     for (const cat::HomeExercise& exercise : cat::ExercisesOf(*Controller::kCategory)) {
       if (GetRuntime().GetPrefs().GetString(cat::keys::kEjercicio) != exercise.id) continue;
       for (const ClipField<Controller>& field : fields) {
-        if (field.name == exercise.clipField) Assign(field.member);
+        if (field.exercise == exercise.id) Assign(field.member);
       }
     }
   }
@@ -74,7 +74,7 @@ void RoutineAudio<Controller>::Reflect(engine::TypeInfo<Controller>& t) {
       .Field("soundOffIcon", &RoutineAudio::soundOffIcon)
       .ReadOnlyField("muted", &RoutineAudio::muted);
   for (const ClipField<Controller>& field : Controller::ClipFields()) {
-    t.Field(std::string(field.name), field.member);
+    t.Field(std::string(field.Name()), field.member);
   }
   t.Field("clip", &RoutineAudio::clip)
       .ClassField("insance", &InsanceShared<Controller>::insance)
@@ -86,54 +86,60 @@ void RoutineAudio<Controller>::Reflect(engine::TypeInfo<Controller>& t) {
 
 std::span<const ClipField<AudioCtrl>> AudioCtrl::ClipFields() {
   static constexpr std::array<ClipField<AudioCtrl>, 3> kFields{{
-      {"audioAbs", &AudioCtrl::audioAbs},
-      {"audioPlancha", &AudioCtrl::audioPlancha},
-      {"audioBicicleta", &AudioCtrl::audioBicicleta},
+      {"abs", &AudioCtrl::audioAbs},
+      {"plancha", &AudioCtrl::audioPlancha},
+      {"bicicleta", &AudioCtrl::audioBicicleta},
   }};
+  static_assert(KnownExercises(kFields));
   return kFields;
 }
 
 std::span<const ClipField<AudioCtrlBrazo>> AudioCtrlBrazo::ClipFields() {
   static constexpr std::array<ClipField<AudioCtrlBrazo>, 3> kFields{{
-      {"audioLagartija", &AudioCtrlBrazo::audioLagartija},
-      {"audioBbrazo", &AudioCtrlBrazo::audioBbrazo},
-      {"audioFondo", &AudioCtrlBrazo::audioFondo},
+      {"lagartija", &AudioCtrlBrazo::audioLagartija},
+      {"brazo", &AudioCtrlBrazo::audioBbrazo},
+      {"fondo", &AudioCtrlBrazo::audioFondo},
   }};
+  static_assert(KnownExercises(kFields));
   return kFields;
 }
 
 std::span<const ClipField<AudioCtrlCalenta>> AudioCtrlCalenta::ClipFields() {
   static constexpr std::array<ClipField<AudioCtrlCalenta>, 3> kFields{{
-      {"audioFlexionT", &AudioCtrlCalenta::audioFlexionT},
-      {"audioFlexionP", &AudioCtrlCalenta::audioFlexionP},
-      {"audioCaminar", &AudioCtrlCalenta::audioCaminar},
+      {"flexionT", &AudioCtrlCalenta::audioFlexionT},
+      {"flexionP", &AudioCtrlCalenta::audioFlexionP},
+      {"caminar", &AudioCtrlCalenta::audioCaminar},
   }};
+  static_assert(KnownExercises(kFields));
   return kFields;
 }
 
 std::span<const ClipField<AudioCtrlGluteos>> AudioCtrlGluteos::ClipFields() {
   static constexpr std::array<ClipField<AudioCtrlGluteos>, 3> kFields{{
-      {"audioSentadilla", &AudioCtrlGluteos::audioSentadilla},
-      {"audioPatada", &AudioCtrlGluteos::audioPatada},
-      {"audioElevaPie", &AudioCtrlGluteos::audioElevaPie},
+      {"sentadilla", &AudioCtrlGluteos::audioSentadilla},
+      {"patada", &AudioCtrlGluteos::audioPatada},
+      {"elevaPie", &AudioCtrlGluteos::audioElevaPie},
   }};
+  static_assert(KnownExercises(kFields));
   return kFields;
 }
 
 std::span<const ClipField<AudioCtrlHit>> AudioCtrlHit::ClipFields() {
   static constexpr std::array<ClipField<AudioCtrlHit>, 4> kFields{{
-      {"audioSalto", &AudioCtrlHit::audioSalto},
-      {"audioBurpee", &AudioCtrlHit::audioBurpee},
-      {"audioTrotar", &AudioCtrlHit::audioTrotar},
-      {"audioSaltocruz", &AudioCtrlHit::audioSaltocruz},
+      {"salto", &AudioCtrlHit::audioSalto},
+      {"burpee", &AudioCtrlHit::audioBurpee},
+      {"trotar", &AudioCtrlHit::audioTrotar},
+      {"saltocruz", &AudioCtrlHit::audioSaltocruz},
   }};
+  static_assert(KnownExercises(kFields));
   return kFields;
 }
 
 std::span<const ClipField<AudioCtrlPressPecho>> AudioCtrlPressPecho::ClipFields() {
   static constexpr std::array<ClipField<AudioCtrlPressPecho>, 1> kFields{{
-      {"audioScene", &AudioCtrlPressPecho::audioScene},
+      {"", &AudioCtrlPressPecho::audioScene},
   }};
+  static_assert(KnownExercises(kFields));
   return kFields;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -14,12 +16,30 @@ namespace app {
 
 class AudioCtrl;
 
-// One audio clip field of a routine audio controller, by its name.
+// One audio clip field of a routine audio controller: the home exercise whose clip it holds
+// ("" for the machines' one clip); its name is the catalogue's.
 template <class Controller>
 struct ClipField {
-  std::string_view name;
+  std::string_view exercise;
   engine::AudioClip Controller::*member;
+
+  constexpr std::string_view Name() const {
+    return exercise.empty() ? catalogue::kMachineAudioClip
+                            : catalogue::FindExercise(exercise)->clipField;
+  }
 };
+
+// Whether every exercise `fields` names is one of the catalogue's (checked where each
+// controller lists its fields, so a renamed id does not build).
+template <class Controller, std::size_t N>
+constexpr bool KnownExercises(const std::array<ClipField<Controller>, N>& fields) {
+  for (const auto& f : fields) {
+    bool known = f.exercise.empty();
+    for (const auto& row : catalogue::kHomeExercises) known = known || row.id == f.exercise;
+    if (!known) return false;
+  }
+  return true;
+}
 
 // Class-wide values of one routine audio controller class; each class has its own.
 template <class Controller>
