@@ -100,10 +100,9 @@ void HeadlessWebView::LoadURL(const std::string& url) {
     return;
   }
   if (scheme == "file") {
-    std::string path = PercentDecode(std::string_view(url).substr(7));
-    if (path.starts_with("localhost/")) path.erase(0, 9);
+    const std::optional<std::string> path = LocalPathOf(url);
     std::error_code ec;
-    if (std::filesystem::is_regular_file(path, ec)) {
+    if (path && std::filesystem::is_regular_file(*path, ec)) {
       Queue(WebEvent::Started, url);
       Queue(WebEvent::Loaded, url);
     } else {
