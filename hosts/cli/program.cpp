@@ -15,7 +15,7 @@
 #include "engine/store/sqlite_prefs.hpp"
 #include "hosts/cli/describe.hpp"
 #include "hosts/cli/options.hpp"
-#include "hosts/cli/progress_file.hpp"
+#include "hosts/cli/progress_commands.hpp"
 #include "hosts/cli/session.hpp"
 #include "hosts/common/app_instance.hpp"
 

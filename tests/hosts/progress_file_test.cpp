@@ -1,4 +1,4 @@
-#include "hosts/cli/progress_file.hpp"
+#include "hosts/common/progress_file.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 
 namespace {
 
-using cli::ParseProgress;
-using cli::Progress;
+using host::ParseProgress;
+using host::Progress;
 
 TEST(ProgressFile, WhatIsWrittenReadsBackTheSame) {
   Progress progress;
@@ -15,7 +15,7 @@ TEST(ProgressFile, WhatIsWrittenReadsBackTheSame) {
   progress.unlocks = {{"Abss", 1}, {"Bicicleta", 0}};
   progress.history = {{"2026-12-21 18:05:00", "abs", 5}, {"2026-12-22 07:30:10", "trotar", 2.5}};
   std::string error;
-  const auto read = ParseProgress(cli::ProgressToJson(progress), error);
+  const auto read = ParseProgress(host::ProgressToJson(progress), error);
   ASSERT_TRUE(read) << error;
   EXPECT_EQ(read->name, progress.name);
   EXPECT_EQ(read->unlocks, progress.unlocks);
@@ -30,12 +30,12 @@ TEST(ProgressFile, ApplyingReplacesTheHistoryAndSetsTheNameAndTheGivenUnlocks) {
   progress.name = "Luis";
   progress.unlocks = {{"Bicicleta", 1}};
   progress.history = {{"2026-12-22 07:30:10", "trotar", 10}};
-  cli::ApplyProgress(progress, prefs);
+  host::ApplyProgress(progress, prefs);
   EXPECT_EQ(prefs.GetString("Usuario"), "Luis");
   EXPECT_EQ(prefs.GetInt("Bicicleta"), 1);
   EXPECT_EQ(prefs.GetInt("Plancha"), 1);
   EXPECT_EQ(prefs.GetHistory().Records(), progress.history);
-  EXPECT_EQ(cli::ReadProgress(prefs).history, progress.history);
+  EXPECT_EQ(host::ReadProgress(prefs).history, progress.history);
 }
 
 struct DamagedCase {

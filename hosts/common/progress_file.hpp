@@ -1,6 +1,5 @@
 #pragma once
 
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,9 +8,8 @@
 
 #include "engine/core/history.hpp"
 #include "engine/core/prefs.hpp"
-#include "hosts/cli/program.hpp"
 
-namespace cli {
+namespace host {
 
 // A person's progress as `entrena export` writes it and `entrena import` reads it: the name,
 // the unlock flags and the workout history.
@@ -23,6 +21,8 @@ struct Progress {
 
 // The version of the file's shape that this program writes and reads.
 inline constexpr int kProgressFileVersion = 1;
+// The largest progress file read: far more than a lifetime of workouts.
+inline constexpr std::size_t kMaxProgressFileBytes = 16 * 1024 * 1024;
 
 // What the store holds: "Usuario", every unlock key that is set, the history.
 Progress ReadProgress(const engine::Prefs& prefs);
@@ -35,13 +35,4 @@ std::optional<Progress> ParseProgress(std::string_view text, std::string& error)
 // file gives, and its history in place of the stored one.
 void ApplyProgress(const Progress& progress, engine::Prefs& prefs);
 
-// `entrena export FILE`: writes the progress of the store in `data` to FILE (replacing it only
-// once the new file is whole).
-int ExportProgress(const std::filesystem::path& data, const std::filesystem::path& file,
-                   Terminal& t);
-// `entrena import FILE`: checks all of FILE, then applies it to the store in `data` in one
-// commit; a file with any fault changes nothing.
-int ImportProgress(const std::filesystem::path& data, const std::filesystem::path& file,
-                   Terminal& t);
-
-}  // namespace cli
+}  // namespace host

@@ -1,30 +1,18 @@
-#include "hosts/cli/progress_file.hpp"
+#include "hosts/common/progress_file.hpp"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <iostream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "app/state/catalogue.hpp"
-#include "engine/store/sqlite_prefs.hpp"
-#include "hosts/cli/options.hpp"
 
-namespace cli {
+namespace host {
 
-namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace {
 
 constexpr std::string_view kFormat = "entrena-progreso";
-// Far more than a lifetime of workouts, and small enough to read at once.
-constexpr std::uintmax_t kMaxFileBytes = 16 * 1024 * 1024;
 constexpr std::size_t kMaxNameBytes = 200;
 constexpr std::size_t kMaxIdBytes = 64;
 constexpr double kMaxMinutes = 24 * 60;
@@ -179,100 +167,4 @@ void ApplyProgress(const Progress& progress, engine::Prefs& prefs) {
   prefs.GetHistory().ReplaceAll(progress.history);
 }
 
-namespace {
-
-// Opens the store of `data` for one command; nullptr after saying why.
-std::unique_ptr<engine::SqlitePrefs> OpenStore(const fs::path& data, engine::Log& log,
-                                               Terminal& t) {
-  try {
-    auto prefs = engine::SqlitePrefs::Open(data, log);
-    for (const std::string& line : log.Lines()) t.err << "entrena: " << line << "\n";
-    return prefs;
-  } catch (const engine::PrefsLocked& e) {
-    t.err << "entrena: " << e.what() << "; close it and try again" << std::endl;
-    return nullptr;
-  }
-}
-
-}  // namespace
-
-int ExportProgress(const fs::path& data, const fs::path& file, Terminal& t) {
-  engine::Log log;
-  auto prefs = OpenStore(data, log, t);
-  if (!prefs) return kExitStoreBusy;
-  const Progress progress = ReadProgress(*prefs);
-  const std::string text = ProgressToJson(progress);
-  // Written beside the target and renamed over it, so a full disk leaves the old file whole.
-  fs::path temporary = file;
-  temporary += ".tmp-" + std::to_string(::getpid());
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.flush();
-    if (!out) {
-      const std::string why = std::strerror(errno);
-      std::error_code ec;
-      fs::remove(temporary, ec);
-      t.err << "entrena: could not write " << file.string() << " (" << why << ")" << std::endl;
-      return kExitFailed;
-    }
-  }
-  std::error_code ec;
-  fs::rename(temporary, file, ec);
-  if (ec) {
-    fs::remove(temporary, ec);
-    t.err << "entrena: could not write " << file.string() << " (" << ec.message() << ")"
-          << std::endl;
-    return kExitFailed;
-  }
-  t.out << "entrena: progreso exportado a " << file.string() << " (" << progress.history.size()
-        << (progress.history.size() == 1 ? " entrenamiento" : " entrenamientos") << ")"
-        << std::endl;
-  return kExitOk;
-}
-
-int ImportProgress(const fs::path& data, const fs::path& file, Terminal& t) {
-  std::error_code ec;
-  const auto size = fs::file_size(file, ec);
-  if (ec || fs::is_directory(file, ec)) {
-    t.err << "entrena: " << file.string() << ": cannot be read ("
-          << (ec ? ec.message() : "it is a folder") << "); nothing was imported" << std::endl;
-    return kExitFailed;
-  }
-  if (size > kMaxFileBytes) {
-    t.err << "entrena: " << file.string() << ": larger than a progress file can be ("
-          << kMaxFileBytes / (1024 * 1024) << " MiB); nothing was imported" << std::endl;
-    return kExitFailed;
-  }
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (!in) {
-    t.err << "entrena: " << file.string() << ": cannot be read; nothing was imported" << std::endl;
-    return kExitFailed;
-  }
-  std::string error;
-  const std::optional<Progress> progress = ParseProgress(text.str(), error);
-  if (!progress) {
-    t.err << "entrena: " << file.string() << ": " << error << "; nothing was imported" << std::endl;
-    return kExitFailed;
-  }
-  engine::Log log;
-  auto prefs = OpenStore(data, log, t);
-  if (!prefs) return kExitStoreBusy;
-  ApplyProgress(*progress, *prefs);
-  if (!prefs->Commit()) {
-    for (const std::string& line : log.Lines()) t.err << "entrena: " << line << "\n";
-    t.err << "entrena: the store in " << data.string()
-          << " could not be written; nothing was imported" << std::endl;
-    // The store has rolled back; what is only in memory must not be committed on the way out.
-    prefs->ForgetPending();
-    return kExitFailed;
-  }
-  t.out << "entrena: progreso importado de " << file.string() << " (" << progress->history.size()
-        << (progress->history.size() == 1 ? " entrenamiento" : " entrenamientos") << ")"
-        << std::endl;
-  return kExitOk;
-}
-
-}  // namespace cli
+}  // namespace host
