@@ -18,7 +18,7 @@ export interface Layer3dApi {
 
 export function startLayer3d(canvas: HTMLCanvasElement, host: Host3d): Layer3dApi {
   const view = new Layer3dView(canvas, host);
-  return {
+  const api: Layer3dApi = {
     update: (model) => view.update(model as Model3d),
     drawn: () => view.drawn(),
     get webgl() {
@@ -29,4 +29,7 @@ export function startLayer3d(canvas: HTMLCanvasElement, host: Host3d): Layer3dAp
       view.fixedTime = seconds;
     },
   };
+  // For the browser tests and the benchmark.
+  (window as unknown as { entrena3d: Layer3dApi }).entrena3d = api;
+  return api;
 }
