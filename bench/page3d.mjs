@@ -4,33 +4,15 @@
 // coach placed in the AR room; and the model stream's bytes per app frame while the coach
 // moves. Not a test: it prints a table (the figures in bench/RESULTS.md).
 //
-//   node bench/page3d.mjs [ENTRENA]      (default build/release/entrena)
+//   ENTRENA_BINARY=build/release/entrena node bench/page3d.mjs
 
-import { spawn } from "node:child_process";
-import { dirname, join, resolve } from "node:path";
-import { fileURLToPath } from "node:url";
-import { chromium } from "../hosts/web/page/node_modules/playwright-core/index.mjs";
+import { createRequire } from "node:module";
+import { join } from "node:path";
+import { root, startApp } from "../tests/browser/harness.mjs";
 
-const root = resolve(dirname(fileURLToPath(import.meta.url)), "..");
-const program = resolve(process.argv[2] ?? join(root, "build/release/entrena"));
+const require = createRequire(join(root, "hosts/web/page/node_modules/x.js"));
+const { chromium } = require("playwright-core");
 const SECONDS = 6;
-
-function startServer() {
-  const child = spawn(program, ["serve", "--port", "0", "--fresh"], {
-    stdio: ["ignore", "pipe", "pipe"],
-  });
-  return new Promise((ok, fail) => {
-    let out = "";
-    const read = (chunk) => {
-      out += chunk;
-      const m = out.match(/http:\/\/127\.0\.0\.1:\d+\/\?token=[A-Za-z0-9_-]+/);
-      if (m) ok({ child, address: m[0] });
-    };
-    child.stdout.on("data", read);
-    child.stderr.on("data", read);
-    child.on("exit", (code) => fail(new Error(`${program} ended (${code}): ${out}`)));
-  });
-}
 
 const wait = (page, fn, arg) => page.waitForFunction(fn, arg, { timeout: 15000, polling: 50 });
 const press = async (page, path) => {
@@ -85,7 +67,7 @@ async function measure(page) {
   }, SECONDS);
 }
 
-const { child, address } = await startServer();
+const app = await startApp();
 const browser = await chromium.launch({
   executablePath: process.env.CHROMIUM ?? "chromium",
   args: ["--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--ignore-gpu-blocklist"],
@@ -93,9 +75,13 @@ const browser = await chromium.launch({
 const rows = [];
 try {
   const page = await browser.newPage({ viewport: { width: 540, height: 960 } });
-  await page.goto(address);
+  await page.goto(app.url);
   await wait(page, () => window.entrena?.model?.scene === "Login");
-  await press(page, "Canvas/LogIn/Entrar");
+  await wait(page, () => !window.entrena.model.nodes.some((n) => n.path === "Canvas/Splash"));
+  const field = page.getByRole("textbox", { name: "¿Cómo te llamas?" });
+  await field.fill("Ana");
+  await field.press("Enter");
+  await page.getByRole("button", { name: "Entrar" }).click();
   await wait(page, () => window.entrena.model.scene === "Menu");
   await press(page, "Canvas/Principal/BtnCasa");
   await press(page, "Canvas/Casa/Abdominales");
@@ -116,7 +102,7 @@ try {
   rows.push(["AR room, the placed coach planking", await measure(page)]);
 } finally {
   await browser.close();
-  child.kill("SIGINT");
+  await app.stop();
 }
 const f = (x) => x.toFixed(1);
 console.log("| screen | layer ms/frame (median, p95) | frame interval ms (median, p95) | model bytes/frame |");

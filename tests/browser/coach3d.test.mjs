@@ -1,23 +1,17 @@
-// Journeys of the page's 3D layer in headless Chromium, against a running `entrena serve`:
-// every home exercise's start button makes the coach play its clip and the stop button stops
-// it; an AR exercise (look up, look down at the floor, the marker, a tap, the coach, start);
-// the park map pans and zooms and its pins bob; without WebGL the screens still work.
-//
-//   node tests/browser/coach3d.mjs [ENTRENA] [ARTIFACTS]
-//
-// ENTRENA is the program (default build/dev/entrena), ARTIFACTS the folder for the screenshots
-// (default build/browser-artifacts/coach3d). Prints "N passed, N failed" and exits 1 on a failure.
+// Journeys of the page's 3D layer in Debian's chromium with software WebGL, against a running
+// `entrena serve`: every home exercise's start button makes the coach play its clip and the stop
+// button stops it; an AR exercise (look up, look down at the floor, the marker, a tap, the
+// coach, start); the park map pans and zooms and its pins bob; without WebGL the screens still
+// work and the 3D area says why it is empty. Screenshots go with the others (3d-*.png).
 
-import { spawn } from "node:child_process";
-import { mkdirSync, readFileSync } from "node:fs";
-import { dirname, join, resolve } from "node:path";
-import { fileURLToPath } from "node:url";
-import { chromium } from "../../hosts/web/page/node_modules/playwright-core/index.mjs";
+import { after, before, test } from "node:test";
+import { createRequire } from "node:module";
+import { readFileSync } from "node:fs";
+import { join } from "node:path";
+import { root, shot as save, startApp, waitForModel } from "./harness.mjs";
 
-const root = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
-const program = resolve(process.argv[2] ?? join(root, "build/dev/entrena"));
-const artifacts = resolve(process.argv[3] ?? join(root, "build/browser-artifacts/coach3d"));
-mkdirSync(artifacts, { recursive: true });
+const require = createRequire(join(root, "hosts/web/page/node_modules/x.js"));
+const { chromium } = require("playwright-core");
 const coach = JSON.parse(readFileSync(join(root, "content/models/coach.json"), "utf8"));
 
 // Every home exercise: its category button in the menu, the button that selects it on the
@@ -41,48 +35,44 @@ const EXERCISES = [
   ["Hiit", "panBurpeesBtn", "panBurpees", "burpee"],
 ];
 
-// ---- the server ---------------------------------------------------------------------------
-
-function startServer() {
-  const child = spawn(program, ["serve", "--port", "0", "--fresh"], {
-    stdio: ["ignore", "pipe", "pipe"],
+let browser;
+let app;  // the app of the journey running now: each journey starts its own
+before(async () => {
+  browser = await chromium.launch({
+    executablePath: process.env.CHROMIUM ?? "chromium",
+    args: [
+      "--use-angle=swiftshader",
+      "--enable-unsafe-swiftshader",
+      "--ignore-gpu-blocklist",
+      "--disable-quic",
+      "--no-first-run",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+    ],
   });
-  return new Promise((ok, fail) => {
-    let out = "";
-    const timer = setTimeout(() => fail(new Error(`no address from ${program}: ${out}`)), 20000);
-    const read = (chunk) => {
-      out += chunk;
-      const m = out.match(/http:\/\/127\.0\.0\.1:\d+\/\?token=[A-Za-z0-9_-]+/);
-      if (m) {
-        clearTimeout(timer);
-        ok({ child, address: m[0] });
-      }
-    };
-    child.stdout.on("data", read);
-    child.stderr.on("data", read);
-    child.on("exit", (code) => fail(new Error(`${program} ended (${code}): ${out}`)));
+});
+after(async () => {
+  await browser?.close();
+});
+
+// Runs a journey against an app of its own.
+function journey(name, run) {
+  test(name, async () => {
+    app = await startApp();
+    try {
+      await run();
+    } finally {
+      await app.stop();
+    }
   });
-}
-
-// ---- helpers ------------------------------------------------------------------------------
-
-const results = [];
-async function journey(name, run) {
-  try {
-    await run();
-    results.push([name, null]);
-    console.log(`ok      ${name}`);
-  } catch (e) {
-    results.push([name, e]);
-    console.log(`FAILED  ${name}: ${e.message}`);
-  }
 }
 
 function check(condition, what) {
   if (!condition) throw new Error(what);
 }
 
-async function until(page, fn, arg, what, timeout = 8000) {
+async function until(page, fn, arg, what, timeout = 10000) {
   try {
     await page.waitForFunction(fn, arg, { timeout, polling: 50 });
   } catch {
@@ -90,37 +80,52 @@ async function until(page, fn, arg, what, timeout = 8000) {
   }
 }
 
-const scene = (page, name) =>
-  until(page, (n) => window.entrena?.model?.scene === n, name, `scene ${name}`);
+const scene = (page, name) => waitForModel(page, `m.scene === ${JSON.stringify(name)}`);
 
 async function press(page, path) {
   const el = page.locator(`[data-path="${path}"]`).first();
-  await el.waitFor({ state: "visible", timeout: 8000 });
+  await el.waitFor({ state: "visible", timeout: 10000 });
   await el.click();
 }
 
 const drawnOf = (page, model) =>
   page.evaluate((m) => (window.entrena.drawn ?? []).filter((d) => d.model === m), model);
 
-async function shot(page, name) {
-  await page.screenshot({ path: join(artifacts, `${name}.png`) });
+const shot = (page, name) => save(page, `3d-${name}`);
+
+async function open(context) {
+  const page = await context.newPage();
+  page.problems = [];
+  page.on("pageerror", (e) => page.problems.push(e.message));
+  await page.goto(app.url);
+  await scene(page, "Login");
+  await waitForModel(page, `!m.nodes.some((n) => n.path === "Canvas/Splash")`);
+  const field = page.getByRole("textbox", { name: "¿Cómo te llamas?" });
+  await field.fill("Ana");
+  await field.press("Enter");
+  await waitForModel(page, `m.nodes.some((n) => n.input && n.input.text === "Ana")`);
+  await page.getByRole("button", { name: "Entrar" }).click();
+  await scene(page, "Menu");
+  return page;
 }
 
-async function open(browser, address) {
+// Opens a home category from wherever the menu stands.
+async function openCategory(page, menu) {
+  const has = (path) => page.evaluate((p) => window.entrena.model.nodes.some((n) => n.path === p), path);
+  if (!(await has(`Canvas/Casa/${menu}`))) await press(page, "Canvas/Principal/BtnCasa");
+  await press(page, `Canvas/Casa/${menu}`);
+  await waitForModel(page, `m.scene !== "Menu"`);
+}
+
+async function opened() {
   const context = await browser.newContext({ viewport: { width: 540, height: 960 } });
-  const page = await context.newPage();
-  page.on("pageerror", (e) => console.log(`  page error: ${e.message}`));
-  await page.goto(address);
-  await scene(page, "Login");
-  await press(page, "Canvas/LogIn/Entrar");
-  await scene(page, "Menu");
-  return { context, page };
+  return { context, page: await open(context) };
 }
 
 // ---- the journeys -------------------------------------------------------------------------
 
-async function homeExercises(browser, address) {
-  const { context, page } = await open(browser, address);
+async function homeExercises() {
+  const { context, page } = await opened();
   let category = null;
   for (const [menu, select, panel, parameter] of EXERCISES) {
     const clip = coach.animator.parameters[parameter];
@@ -129,9 +134,7 @@ async function homeExercises(browser, address) {
         await press(page, "Canvas/Menu");
         await scene(page, "Menu");
       }
-      await press(page, "Canvas/Principal/BtnCasa");
-      await press(page, `Canvas/Casa/${menu}`);
-      await until(page, () => window.entrena.model.scene !== "Menu", null, "a category screen");
+      await openCategory(page, menu);
       category = menu;
     }
     if (select) await press(page, `Canvas/${select}`);
@@ -179,10 +182,9 @@ async function drag(page, from, to, steps = 12) {
   await page.mouse.up();
 }
 
-async function arExercise(browser, address) {
-  const { context, page } = await open(browser, address);
-  await press(page, "Canvas/Principal/BtnCasa");
-  await press(page, "Canvas/Casa/Abdominales");
+async function arExercise() {
+  const { context, page } = await opened();
+  await openCategory(page, "Abdominales");
   await scene(page, "AbsRutina");
   await press(page, "Canvas/planchaBtn");
   await press(page, "Canvas/planchaAR");
@@ -255,8 +257,8 @@ async function arExercise(browser, address) {
   await context.close();
 }
 
-async function parkMap(browser, address) {
-  const { context, page } = await open(browser, address);
+async function parkMap() {
+  const { context, page } = await opened();
   await press(page, "Canvas/Principal/BtnMapa");
   await scene(page, "ZoomableMap");
   await until(page, () => window.entrena.drawn.length === 6, null, "the map and its five pins");
@@ -308,7 +310,7 @@ async function parkMap(browser, address) {
   await context.close();
 }
 
-async function withoutWebgl(browser, address) {
+async function withoutWebgl() {
   const context = await browser.newContext({ viewport: { width: 540, height: 960 } });
   await context.addInitScript(() => {
     const get = HTMLCanvasElement.prototype.getContext;
@@ -316,13 +318,8 @@ async function withoutWebgl(browser, address) {
       return /webgl/.test(kind) ? null : get.call(this, kind, ...rest);
     };
   });
-  const page = await context.newPage();
-  await page.goto(address);
-  await scene(page, "Login");
-  await press(page, "Canvas/LogIn/Entrar");
-  await scene(page, "Menu");
-  await press(page, "Canvas/Principal/BtnCasa");
-  await press(page, "Canvas/Casa/Abdominales");
+  const page = await open(context);
+  await openCategory(page, "Abdominales");
   await scene(page, "AbsRutina");
   const note = page.getByText("No se puede mostrar en 3D", { exact: false });
   await note.first().waitFor({ state: "visible", timeout: 8000 });
@@ -339,26 +336,7 @@ async function withoutWebgl(browser, address) {
   await context.close();
 }
 
-// ---- run ----------------------------------------------------------------------------------
-
-const { child, address } = await startServer();
-const args = ["--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--ignore-gpu-blocklist"];
-const browser = await chromium.launch({ executablePath: process.env.CHROMIUM ?? "chromium", args });
-try {
-  await journey("each home exercise plays its clip and stops", () =>
-    homeExercises(browser, address),
-  );
-  await journey("an AR exercise: look down, the marker, a tap, the coach, start", () =>
-    arExercise(browser, address),
-  );
-  await journey("the park map pans and zooms, its pins bob", () => parkMap(browser, address));
-  await journey("without WebGL the screens work and say why the 3D is empty", () =>
-    withoutWebgl(browser, address),
-  );
-} finally {
-  await browser.close();
-  child.kill("SIGINT");
-}
-const failed = results.filter(([, e]) => e).length;
-console.log(`${results.length - failed} passed, ${failed} failed`);
-process.exit(failed ? 1 : 0);
+journey("each home exercise's start button plays its clip, the stop button stops it", homeExercises);
+journey("an AR exercise: look down at the floor, the marker, a tap, the coach, start", arExercise);
+journey("the park map pans and zooms, and its pins float and turn", parkMap);
+journey("without WebGL the screens work and the 3D area says why it is empty", withoutWebgl);
