@@ -6,6 +6,7 @@
 //
 //   ENTRENA_BINARY=build/release/entrena node bench/page3d.mjs
 
+import { execFileSync } from "node:child_process";
 import { createRequire } from "node:module";
 import { join } from "node:path";
 import { root, startApp } from "../tests/browser/harness.mjs";
@@ -69,7 +70,9 @@ async function measure(page) {
 
 const app = await startApp();
 const browser = await chromium.launch({
-  executablePath: process.env.CHROMIUM ?? "chromium",
+  executablePath:
+      process.env.CHROMIUM ??
+      execFileSync("sh", ["-c", "command -v chromium"], { encoding: "utf8" }).trim(),
   args: ["--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--ignore-gpu-blocklist"],
 });
 const rows = [];

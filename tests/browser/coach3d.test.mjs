@@ -5,6 +5,7 @@
 // work and the 3D area says why it is empty. Screenshots go with the others (3d-*.png).
 
 import { after, before, test } from "node:test";
+import { execFileSync } from "node:child_process";
 import { createRequire } from "node:module";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
@@ -39,7 +40,9 @@ let browser;
 let app;  // the app of the journey running now: each journey starts its own
 before(async () => {
   browser = await chromium.launch({
-    executablePath: process.env.CHROMIUM ?? "chromium",
+    executablePath:
+      process.env.CHROMIUM ??
+      execFileSync("sh", ["-c", "command -v chromium"], { encoding: "utf8" }).trim(),
     args: [
       "--use-angle=swiftshader",
       "--enable-unsafe-swiftshader",
@@ -191,21 +194,28 @@ async function arExercise() {
   await scene(page, "AbsAR");
   const box = await page.locator("#layer3d").boundingBox();
   const centre = [box.x + box.width / 2, box.y + box.height * 0.4];
-  check((await drawnOf(page, "room")).length === 1, "the AR room is drawn");
+  await until(page, () => window.entrena.drawn.some((d) => d.model === "room"), null, "the room");
 
-  // Looking up at the wall: no floor, no marker.
-  await drag(page, centre, [centre[0], centre[1] - box.height * 0.45]);
-  await page.waitForTimeout(1500);
+  // The camera starts looking down: the simulated tracking finds the floor after a moment.
   check(
     (await page.evaluate(() => window.entrena.model.ar.planes.length)) === 0,
-    "no floor is found while looking up",
+    "no floor is known on entering",
   );
-  check((await drawnOf(page, "marker")).length === 0, "no marker while looking up");
+  await until(page, () => window.entrena.model.ar.planes.length > 0, null, "the floor found");
+
+  // Looking up at the wall: the centre ray meets no floor, so there is no marker.
+  await drag(page, centre, [centre[0], centre[1] - box.height * 0.45]);
+  await until(
+    page,
+    () => !window.entrena.drawn.some((d) => d.model === "marker"),
+    null,
+    "the marker gone while looking up",
+  );
+  await page.waitForTimeout(500);
   await shot(page, "ar-1-looking-up");
 
-  // Looking down at the floor: it is found and the marker stands where the centre ray meets it.
+  // Looking down at the floor: the marker stands where the centre ray meets it.
   await drag(page, centre, [centre[0], centre[1] + box.height * 0.5]);
-  await until(page, () => window.entrena.model.ar.planes.length > 0, null, "the floor found");
   await until(
     page,
     () => window.entrena.drawn.some((d) => d.model === "marker"),
@@ -237,13 +247,13 @@ async function arExercise() {
   const back = page.getByRole("button", { name: "Retroceder" });
   await back.hover();
   await page.mouse.down();
-  await page.waitForTimeout(900);
+  await page.waitForTimeout(2000);
   await page.mouse.up();
-  await drag(page, centre, [centre[0], centre[1] - box.height * 0.12]);
+  await drag(page, centre, [centre[0], centre[1] - box.height * 0.24]);
   await page.waitForTimeout(800);
   await shot(page, "ar-3-placed");
   const camera = await page.evaluate(() => window.entrena.model.camera.position);
-  check(camera[2] < -0.3, `stepping back moves the tracked camera back (z ${camera[2]})`);
+  check(camera[2] < -1, `stepping back moves the tracked camera back (z ${camera[2]})`);
 
   await press(page, "AR/Canvas/Footer/Empezar");
   await until(
@@ -254,6 +264,16 @@ async function arExercise() {
   );
   await page.waitForTimeout(800);
   await shot(page, "ar-4-planking");
+
+  // Seen from the side: a step to the right, turning back to the coach.
+  const right = page.getByRole("button", { name: "Derecha" });
+  await right.hover();
+  await page.mouse.down();
+  await page.waitForTimeout(1500);
+  await page.mouse.up();
+  await drag(page, centre, [centre[0] - (box.height * 40) / 180, centre[1]]);
+  await page.waitForTimeout(800);
+  await shot(page, "ar-5-planking-side");
   await context.close();
 }
 

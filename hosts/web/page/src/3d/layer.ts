@@ -214,19 +214,22 @@ export class Layer3dView {
       this.lookLocalUntil = 0;
     }
     const seen = new Set<number>();
-    for (const entry of model.models ?? []) {
+    // Copies: the page patches its model in place, so an entry object may later stand for
+    // another object.
+    for (const given of model.models ?? []) {
+      const entry: ModelEntry = structuredClone(given);
       seen.add(entry.id);
       const item = this.items.get(entry.id);
       if (item && item.entry.model === entry.model) {
         item.entry = entry;
         this.assign(item);
       } else {
-        if (item) this.drop(item);
+        if (item) this.drop(entry.id, item);
         this.create(entry);
       }
     }
     for (const [id, item] of this.items) {
-      if (!seen.has(id)) this.drop(item);
+      if (!seen.has(id)) this.drop(id, item);
     }
     if (!model.ar) this.pointer = null;
     this.pad.style.display = this.inAr() && this.renderer ? "grid" : "none";
@@ -310,12 +313,12 @@ export class Layer3dView {
     }
   }
 
-  private drop(item: Item): void {
+  private drop(id: number, item: Item): void {
     item.object.removeFromParent();
     item.label?.removeFromParent();
     item.blob?.removeFromParent();
     this.stages.get(item.stageKey)?.items.delete(item);
-    this.items.delete(item.entry.id);
+    this.items.delete(id);
   }
 
   private view(key: string, stage: Stage | null): StageView {
@@ -630,7 +633,7 @@ export class Layer3dView {
       const [row, col] = cell.split("/");
       b.style.cssText =
         `grid-row:${row};grid-column:${col};border:none;border-radius:50%;` +
-        "background:rgba(20,33,61,0.78);color:#fff;font-size:clamp(14px,3vw,28px);" +
+        "background:rgba(20,33,61,0.78);color:#fff;font-size:64px;" +
         "cursor:pointer;touch-action:none;";
       const stop = () => {
         this.walking.delete(move);
@@ -822,7 +825,8 @@ export class Layer3dView {
       for (const el of replaced) this.hidden.add(el);
       return;
     }
-    // No WebGL: say so where the 3D would be.
+    // No WebGL: say so where the 3D would be (sizes in the reference canvas, which the page
+    // scales).
     this.overlay.replaceChildren();
     // A figure's rectangle holds the note; a map keeps its flat picture, with the note below.
     const rects = new Map<string, Stage>();
@@ -846,8 +850,8 @@ export class Layer3dView {
         `position:absolute;left:${(s.x / REF_W) * 100}%;top:${(s.y / REF_H) * 100}%;` +
         `width:${(s.w / REF_W) * 100}%;height:${(s.h / REF_H) * 100}%;margin:0;display:flex;` +
         "align-items:center;justify-content:center;text-align:center;padding:0 4%;" +
-        "box-sizing:border-box;background:#eef4f9;color:#1b2a47;border-radius:16px;" +
-        "font:600 clamp(12px,1.8vw,20px) system-ui,sans-serif;";
+        "box-sizing:border-box;background:#eef4f9;color:#1b2a47;border-radius:24px;" +
+        "font:600 40px system-ui,sans-serif;";
       this.overlay.appendChild(note);
     };
     for (const s of rects.values()) place(s);
