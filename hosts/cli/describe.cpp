@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "app/components.hpp"
+#include "app/state/catalogue.hpp"
 #include "engine/core/registry.hpp"
 
 namespace cli {
@@ -108,6 +109,25 @@ json DescribeType(const engine::TypeDesc& type, const engine::Registry& registry
   return out;
 }
 
+// The exercise facts that content is built around, as the app's catalogue holds them: the
+// scene generator builds from these instead of keeping copies.
+json DescribeCatalogue() {
+  namespace cat = app::catalogue;
+  json exercises = json::array();
+  for (const cat::HomeExercise& e : cat::kHomeExercises) {
+    exercises.push_back({{"id", e.id},
+                         {"screen", cat::HomeCategoryOf(e.category).screen},
+                         {"audio", cat::HomeCategoryOf(e.category).audio},
+                         {"unlockKey", e.unlockKey},
+                         {"parameter", e.parameter},
+                         {"clipField", e.clipField}});
+  }
+  json machines = json::array();
+  for (const cat::Machine& m : cat::kMachines)
+    machines.push_back({{"id", m.id}, {"screen", m.screen}});
+  return {{"exercises", std::move(exercises)}, {"machines", std::move(machines)}};
+}
+
 }  // namespace
 
 std::string DescribeRegistry(const engine::Registry& registry) {
@@ -121,7 +141,7 @@ std::string DescribeRegistry(const engine::Registry& registry) {
     types.push_back(
         {{"name", name}, {"fields", std::move(fields)}, {"methods", std::move(methods)}});
   }
-  return json{{"types", std::move(types)}}.dump(1);
+  return json{{"types", std::move(types)}, {"catalogue", DescribeCatalogue()}}.dump(1);
 }
 
 int Describe(std::ostream& out) {

@@ -102,6 +102,29 @@ TEST(Describe, MethodsCarryTheirArgumentKind) {
   EXPECT_EQ(Named(coach, "DescansoPierna")["argument"], "none");
 }
 
+TEST(Describe, TheCatalogueFollowsTheTypesWithEveryExerciseAndMachine) {
+  const json all = Described();
+  const json& exercises = all["catalogue"]["exercises"];
+  ASSERT_EQ(exercises.size(), 16u);
+  const json* found = nullptr;
+  for (const json& e : exercises)
+    if (e["id"] == "brazo") found = &e;
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ((*found)["screen"], "Brazos");
+  EXPECT_EQ((*found)["audio"], "AudioCtrlBrazo");
+  EXPECT_EQ((*found)["unlockKey"], "BrazoLat");
+  EXPECT_EQ((*found)["parameter"], "brazo");
+  EXPECT_EQ((*found)["clipField"], "audioBbrazo");
+  // Each screen and audio controller the catalogue names is a registered type.
+  for (const json& e : exercises) {
+    TypeNamed(all, e["screen"]);
+    EXPECT_EQ(Named(TypeNamed(all, e["audio"])["fields"], e["clipField"])["kind"], "asset");
+  }
+  ASSERT_EQ(all["catalogue"]["machines"].size(), 5u);
+  EXPECT_EQ(all["catalogue"]["machines"][1]["id"], "remadora");
+  EXPECT_EQ(all["catalogue"]["machines"][1]["screen"], "Remadora");
+}
+
 TEST(Describe, JsonGoesOnlyWithDescribe) {
   const Ran ran = Program({"check", "--json"});
   EXPECT_EQ(ran.code, 2);
