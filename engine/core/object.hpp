@@ -35,6 +35,7 @@ class RefBase {
   RefBase(const RefBase& other) = default;
   // Takes the other's target but keeps this handle's own name for messages.
   RefBase& operator=(const RefBase& other) {
+    if (this == &other) return *this;
     life_ = other.life_;
     object_ = other.object_;
     component_ = other.component_;
