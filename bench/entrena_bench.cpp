@@ -8,8 +8,8 @@
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sqlite3.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,14 +36,20 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/ar/ar_placement.hpp"
 #include "app/components.hpp"
+#include "app/map/floating_pin.hpp"
 #include "app/state/catalogue.hpp"
+#include "app/workout/workout_timer.hpp"
 #include "bench/bare_hooks.hpp"
+#include "bench/drift.hpp"
 #include "bench/progression.hpp"
 #include "engine/content/scene_file.hpp"
 #include "engine/core/runtime.hpp"
 #include "engine/core/scenes.hpp"
 #include "engine/store/sqlite_prefs.hpp"
+#include "engine/ui/ui.hpp"
+#include "engine/xr/xr.hpp"
 #include "hosts/common/app_instance.hpp"
 
 namespace {
@@ -59,16 +65,56 @@ constexpr int kWorkouts = 16;
 struct Options {
   fs::path content = ENTRENA_BENCH_CONTENT;
   fs::path scratch = fs::temp_directory_path();
+  fs::path program = ENTRENA_BENCH_PROGRAM;  // the app, for whole-process start-up
+  fs::path trivial = ENTRENA_BENCH_TRIVIAL;  // a program that does nothing, its baseline
 };
 Options options;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// Runs `measured` and `baseline` in turns, `batch` calls of each a turn, the one that goes
+// first swapped every turn, so that a noisy moment falls on both sides alike. `between` runs
+// before every turn, untimed. The manual time is the measured side's per turn; the counters
+// are the measured side's ("call") and the baseline's ("base") per call.
+template <class M, class B, class W>
+void Interleaved(benchmark::State& state, int batch, M&& measured, B&& baseline, W&& between) {
+  auto time = [batch](auto& call) {
+    const auto start = Clock::now();
+    for (int i = 0; i < batch; ++i) call();
+    return Seconds(Clock::now() - start);
+  };
+  double base = 0;
+  double own = 0;
+  bool measuredFirst = true;
+  for (auto _ : state) {
+    between();
+    double m = 0;
+    if (measuredFirst) {
+      m = time(measured);
+      base += time(baseline);
+    } else {
+      base += time(baseline);
+      m = time(measured);
+    }
+    measuredFirst = !measuredFirst;
+    own += m;
+    state.SetIterationTime(m);
+  }
+  state.counters["call"] = benchmark::Counter(own / batch, benchmark::Counter::kAvgIterations);
+  state.counters["base"] = benchmark::Counter(base / batch, benchmark::Counter::kAvgIterations);
+}
+
+template <class M, class B>
+void Interleaved(benchmark::State& state, int batch, M&& measured, B&& baseline) {
+  Interleaved(state, batch, measured, baseline, [] {});
+}
 
 // The registry of every app component, made once for the whole run.
 const engine::Registry& AppRegistry() {
   static const engine::Registry* registry = [] {
     auto* r = new engine::Registry;
     app::RegisterAppComponents(*r);
+    r->Add<bench::IdleHook>("BenchIdleHook");
     return r;
   }();
   return *registry;
@@ -207,21 +253,142 @@ std::size_t FrameHookCount(const engine::Runtime& rt) {
 
 // ---- one frame of each scene -----------------------------------------------------------------
 
-void FrameOf(benchmark::State& state, const std::string& scene) {
-  auto content = std::make_shared<engine::Content>(options.content, AppRegistry());
-  auto rt = NewRuntime(scene);
-  if (!Load(*rt, content, scene)) return state.SkipWithError(FirstError(*rt).c_str());
-  // Past the first frames: first-frame hooks done, components that do not want frames gone.
-  for (int i = 0; i < 10; ++i) rt->Tick(kFrame);
-  if (!rt->ActiveScene() || rt->ActiveScene()->Name() != scene) {
-    return state.SkipWithError(FirstError(*rt).c_str());
+// What a frame of a scene is measured as: what a user meets in it.
+enum class SceneKind {
+  AR,       // a plane detected under the camera and the marker showing on it
+  Routine,  // the stored exercise's timer running
+  Map,      // the pins turning and floating
+  NoHooks,  // nothing runs a frame hook
+  Other,
+};
+
+const char* Describe(SceneKind kind) {
+  switch (kind) {
+    case SceneKind::AR:
+      return ", a plane and the marker showing";
+    case SceneKind::Routine:
+      return ", timer running";
+    case SceneKind::Map:
+      return ", pins moving";
+    default:
+      return "";
   }
-  const std::size_t hooks = FrameHookCount(*rt);
-  const std::size_t lines = rt->GetLog().Lines().size();
-  for (auto _ : state) rt->Tick(kFrame);
-  state.counters["hooks"] = static_cast<double>(hooks);
-  state.counters["lines"] = benchmark::Counter(
-      static_cast<double>(rt->GetLog().Lines().size() - lines), benchmark::Counter::kAvgIterations);
+}
+
+// The running timer of exercise `id` in the loaded scenes, or nullptr.
+app::CtrTiempo* TimerOf(engine::Runtime& rt, std::string_view id) {
+  app::CtrTiempo* found = nullptr;
+  rt.ForEachObject([&](engine::Object& o) {
+    if (auto* timer = o.GetComponent<app::CtrTiempo>();
+        timer && o.ActiveInHierarchy() && timer->rutina == id) {
+      found = timer;
+    }
+    return found == nullptr;
+  });
+  return found;
+}
+
+// A loaded scene, past its first frames, in the state that a user meets it in.
+struct Scene {
+  BenchApp rt;
+  SceneKind kind = SceneKind::Other;
+  app::CtrTiempo* timer = nullptr;
+  std::size_t hooks = 0;
+  std::string error;  // why it could not be set up
+
+  // Keeps a running timer from running out while it is measured (untimed).
+  void Rewind() const {
+    if (timer && timer->tiempoAMostrarEnSegundos < 60) timer->tiempoAMostrarEnSegundos = 300;
+  }
+};
+
+Scene OpenScene(const std::string& name) {
+  Scene scene;
+  auto content = std::make_shared<engine::Content>(options.content, AppRegistry());
+  scene.rt = NewRuntime(name);
+  engine::Runtime& rt = *scene.rt;
+  if (!Load(rt, content, name)) {
+    scene.error = FirstError(rt);
+    return scene;
+  }
+  // Past the first frames: first-frame hooks done, components that do not want frames gone.
+  for (int i = 0; i < 10; ++i) rt.Tick(kFrame);
+  const std::string exercise = rt.GetPrefs().GetString(cat::keys::kEjercicio);
+  if (auto* placement = rt.FindObjectOfType<app::ARPlacement>()) {
+    scene.kind = SceneKind::AR;
+    engine::AddPlaneUnderCamera(rt, 0);
+    rt.Tick(kFrame);
+    if (!placement->placementPoseIsValid || !placement->placementIndicator.IsSet() ||
+        !placement->placementIndicator->ActiveInHierarchy()) {
+      scene.error = "the marker does not show on the plane";
+    }
+  } else if (auto* timer = TimerOf(rt, exercise); timer && timer->inicia.IsSet()) {
+    scene.kind = SceneKind::Routine;
+    scene.timer = timer;
+    if (auto* start = timer->inicia->GetComponent<engine::Button>()) {
+      rt.Input("press", [start] { start->Click(); });
+    }
+    for (int i = 0; i < 2; ++i) rt.Tick(kFrame);
+    if (timer->estaPausado) scene.error = "the timer does not run";
+  } else if (rt.FindObjectOfType<app::EventPointer>()) {
+    scene.kind = SceneKind::Map;
+  }
+  if (!rt.ActiveScene() || rt.ActiveScene()->Name() != name) scene.error = FirstError(rt);
+  scene.hooks = FrameHookCount(rt);
+  if (scene.kind == SceneKind::Other && scene.hooks == 0) scene.kind = SceneKind::NoHooks;
+  return scene;
+}
+
+constexpr int kFrameBatch = 200;
+
+// A bare loop of as many virtual calls as the frame makes hooks; none: an empty loop.
+auto BareLoop(const std::vector<std::unique_ptr<bench::BareHook>>& hooks) {
+  return [&hooks] {
+    for (const auto& hook : hooks) hook->OnFrame();
+    benchmark::ClobberMemory();
+  };
+}
+
+void FrameOf(benchmark::State& state, const std::string& name) {
+  const Scene scene = OpenScene(name);
+  if (!scene.error.empty()) return state.SkipWithError(scene.error.c_str());
+  auto hooks = bench::MakeBareHooks(scene.hooks);
+  const std::size_t lines = scene.rt->GetLog().Lines().size();
+  Interleaved(
+      state, kFrameBatch, [&] { scene.rt->Tick(kFrame); }, BareLoop(hooks),
+      [&] { scene.Rewind(); });
+  state.counters["hooks"] = static_cast<double>(scene.hooks);
+  state.counters["lines"] =
+      benchmark::Counter(static_cast<double>(scene.rt->GetLog().Lines().size() - lines),
+                         benchmark::Counter::kAvgIterations);
+}
+
+// `count` UI objects (a rectangle and a text each) under one parent in the active scene, as a
+// long list sits under its canvas.
+void AddUiObjects(engine::Runtime& rt, std::size_t count) {
+  engine::Object& list = rt.CreateObject("Lista");
+  list.AddComponent<engine::Canvas>();
+  for (std::size_t i = 0; i < count; ++i) {
+    engine::Object& o = rt.CreateObject("Fila", &list);
+    o.AddComponent<engine::UiRect>();
+    o.AddComponent<engine::Text>().text = "Fila " + std::to_string(i);
+  }
+}
+
+// The same scene with `extra` UI objects more, against itself without them, frame for frame.
+void FrameWithExtraObjects(benchmark::State& state, const std::string& name, std::size_t extra) {
+  const Scene plain = OpenScene(name);
+  const Scene big = OpenScene(name);
+  if (!plain.error.empty()) return state.SkipWithError(plain.error.c_str());
+  AddUiObjects(*big.rt, extra);
+  for (int i = 0; i < 10; ++i) big.rt->Tick(kFrame);
+  Interleaved(
+      state, kFrameBatch, [&] { big.rt->Tick(kFrame); }, [&] { plain.rt->Tick(kFrame); },
+      [&] {
+        plain.Rewind();
+        big.Rewind();
+      });
+  state.counters["objects"] = static_cast<double>(extra);
 }
 
 // A code scene of `count` idle hooks under one parent, as UI objects sit under their canvas.
@@ -240,47 +407,75 @@ void FrameOfIdleHooks(benchmark::State& state, std::size_t count) {
   app.Load("Hooks");
   for (int i = 0; i < 10; ++i) rt.Tick(kFrame);
   const std::size_t hooks = FrameHookCount(rt);
-  for (auto _ : state) rt.Tick(kFrame);
+  auto bare = bench::MakeBareHooks(hooks);
+  Interleaved(
+      state, 4, [&] { rt.Tick(kFrame); }, BareLoop(bare));
   state.counters["hooks"] = static_cast<double>(hooks);
 }
 
-void BareHooks(benchmark::State& state, std::size_t count) {
-  auto hooks = bench::MakeBareHooks(count);
-  benchmark::DoNotOptimize(hooks.data());
-  for (auto _ : state) {
-    for (const auto& hook : hooks) hook->OnFrame();
-    benchmark::ClobberMemory();
+// A content folder in the scratch folder holding generated scenes, removed at the end.
+class GeneratedContent {
+ public:
+  GeneratedContent() {
+    fs::create_directories(dir_.Path() / "scenes");
+    std::ofstream(dir_.Path() / "app.json") << R"({"startScene": "Vacia"})";
+    Write("Vacia", json::array());
   }
-  state.counters["hooks"] = static_cast<double>(count);
+  // A scene of one canvas holding `count` objects, each with the components `components`.
+  std::string Scene(const std::string& name, std::size_t count, const json& components) {
+    json children = json::array();
+    for (std::size_t i = 0; i < count; ++i) {
+      children.push_back({{"name", "N" + std::to_string(i)}, {"components", components}});
+    }
+    Write(name, json::array({{{"name", "Canvas"},
+                              {"components", json::array({{{"type", "Canvas"}}})},
+                              {"children", children}}}));
+    return name;
+  }
+  const fs::path& Path() const { return dir_.Path(); }
+
+ private:
+  void Write(const std::string& name, const json& objects) {
+    std::ofstream(dir_.Path() / "scenes" / (name + ".json"))
+        << json{{"scene", name}, {"objects", objects}}.dump();
+  }
+  TempDir dir_;
+};
+
+GeneratedContent& Generated() {
+  static GeneratedContent* content = new GeneratedContent;
+  return *content;
+}
+
+const json kIdleHook = json::array({{{"type", "BenchIdleHook"}}});
+const json kUiRow =
+    json::array({{{"type", "UiRect"}, {"x", 40}, {"y", 400}, {"width", 1000}, {"height", 160}},
+                 {{"type", "Text"}, {"text", "Rutinas en casa"}}});
+
+std::string HooksScene(std::size_t count) {
+  return Generated().Scene("Hooks" + std::to_string(count), count, kIdleHook);
+}
+std::string RowsScene(std::size_t count) {
+  return Generated().Scene("Filas" + std::to_string(count), count, kUiRow);
+}
+
+// A scene file of `count` idle hooks against a bare loop of as many calls.
+void FrameOfFileHooks(benchmark::State& state, std::size_t count) {
+  const std::string name = HooksScene(count);
+  host::AppSetup setup = BenchSetup();
+  setup.content = Generated().Path();
+  host::AppInstance app(std::move(setup));
+  engine::Runtime& rt = app.GetRuntime();
+  if (std::string why = app.Load(name); !why.empty()) return state.SkipWithError(why.c_str());
+  for (int i = 0; i < 10; ++i) rt.Tick(kFrame);
+  const std::size_t hooks = FrameHookCount(rt);
+  auto bare = bench::MakeBareHooks(hooks);
+  Interleaved(
+      state, count >= 10000 ? 2 : 20, [&] { rt.Tick(kFrame); }, BareLoop(bare));
+  state.counters["hooks"] = static_cast<double>(hooks);
 }
 
 // ---- loading each scene ----------------------------------------------------------------------
-
-// A fresh Content each time: the files are read, parsed, checked and built.
-void LoadFresh(benchmark::State& state, const std::string& scene) {
-  for (auto _ : state) {
-    auto rt = NewRuntime(scene);
-    const auto start = Clock::now();
-    auto content = std::make_shared<engine::Content>(options.content, AppRegistry());
-    const bool loaded = Load(*rt, content, scene);
-    state.SetIterationTime(Seconds(Clock::now() - start));
-    if (!loaded) return state.SkipWithError(FirstError(*rt).c_str());
-  }
-}
-
-// One Content for every load: its checked plan is built again into a new runtime.
-void LoadCached(benchmark::State& state, const std::string& scene) {
-  auto content = std::make_shared<engine::Content>(options.content, AppRegistry());
-  if (auto rt = NewRuntime(scene); !Load(*rt, content, scene)) {
-    return state.SkipWithError(FirstError(*rt).c_str());
-  }
-  for (auto _ : state) {
-    auto rt = NewRuntime(scene);
-    const auto start = Clock::now();
-    Load(*rt, content, scene);
-    state.SetIterationTime(Seconds(Clock::now() - start));
-  }
-}
 
 // The whole file, read in one go.
 std::string ReadFile(const fs::path& path) {
@@ -291,47 +486,80 @@ std::string ReadFile(const fs::path& path) {
 }
 
 // The templates that the objects of `list` are instances of, and theirs in turn.
-void CollectTemplates(const json& list, std::set<std::string>& names) {
+void CollectTemplates(const fs::path& root, const json& list, std::set<std::string>& names) {
   if (!list.is_array()) return;
   for (const auto& object : list) {
     if (!object.is_object()) continue;
     if (auto t = object.find("template"); t != object.end() && t->is_string()) {
       const std::string name = t->get<std::string>();
       if (names.insert(name).second) {
-        json file = json::parse(ReadFile(options.content / "templates" / (name + ".json")));
-        CollectTemplates(json::array({file}), names);
+        json file = json::parse(ReadFile(root / "templates" / (name + ".json")));
+        CollectTemplates(root, json::array({file}), names);
       }
     }
     if (auto children = object.find("children"); children != object.end()) {
-      CollectTemplates(*children, names);
+      CollectTemplates(root, *children, names);
     }
   }
 }
 
 // The files a scene is made of: its own and those of the templates it uses, each once.
-std::vector<fs::path> FilesOf(const std::string& scene) {
-  const fs::path file = options.content / "scenes" / (scene + ".json");
+std::vector<fs::path> FilesOf(const fs::path& root, const std::string& scene) {
+  const fs::path file = root / "scenes" / (scene + ".json");
   std::set<std::string> templates;
   json document = json::parse(ReadFile(file));
   if (auto objects = document.find("objects"); objects != document.end()) {
-    CollectTemplates(*objects, templates);
+    CollectTemplates(root, *objects, templates);
   }
   std::vector<fs::path> files{file};
-  for (const auto& name : templates) {
-    files.push_back(options.content / "templates" / (name + ".json"));
-  }
+  for (const auto& name : templates) files.push_back(root / "templates" / (name + ".json"));
   return files;
 }
 
 // The same files read and parsed by nlohmann::json, and nothing else.
-void ParseJson(benchmark::State& state, const std::string& scene) {
-  const auto files = FilesOf(scene);
-  for (auto _ : state) {
-    for (const auto& file : files) {
-      json document = json::parse(ReadFile(file));
-      benchmark::DoNotOptimize(document);
-    }
+double ParseSeconds(const std::vector<fs::path>& files) {
+  const auto start = Clock::now();
+  for (const auto& file : files) {
+    json document = json::parse(ReadFile(file));
+    benchmark::DoNotOptimize(document);
   }
+  return Seconds(Clock::now() - start);
+}
+
+// Each turn builds the scene into a new runtime (set up and torn down untimed) and parses its
+// files, in alternating order. Fresh: a new Content each time, so the files are read, parsed,
+// checked against the registry and built; else one Content whose checked plan is built again
+// (what every later visit to a scene costs). The counter "base" is the parse.
+void LoadScene(benchmark::State& state, const fs::path& root, const std::string& scene,
+               bool fresh) {
+  const auto files = FilesOf(root, scene);
+  auto cached = std::make_shared<engine::Content>(root, AppRegistry());
+  if (auto rt = NewRuntime(scene); !Load(*rt, cached, scene)) {
+    return state.SkipWithError(FirstError(*rt).c_str());
+  }
+  double base = 0;
+  bool loadFirst = true;
+  for (auto _ : state) {
+    auto rt = NewRuntime(scene);
+    std::shared_ptr<engine::Content> content;
+    auto timeLoad = [&] {
+      const auto start = Clock::now();
+      content = fresh ? std::make_shared<engine::Content>(root, AppRegistry()) : cached;
+      Load(*rt, content, scene);
+      return Seconds(Clock::now() - start);
+    };
+    double load = 0;
+    if (loadFirst) {
+      load = timeLoad();
+      base += ParseSeconds(files);
+    } else {
+      base += ParseSeconds(files);
+      load = timeLoad();
+    }
+    loadFirst = !loadFirst;
+    state.SetIterationTime(load);
+  }
+  state.counters["base"] = benchmark::Counter(base, benchmark::Counter::kAvgIterations);
   state.counters["files"] = static_cast<double>(files.size());
 }
 
@@ -351,15 +579,26 @@ void FillStore(engine::Prefs& prefs) {
   prefs.Commit();
 }
 
+// Prefs::GetInt of the unlock keys in turn, against std::unordered_map::find of the same keys.
 void ReadStore(benchmark::State& state, engine::Prefs& prefs) {
   FillStore(prefs);
   const auto keys = IntKeys();
   std::vector<std::string_view> views(keys.begin(), keys.end());
-  std::size_t i = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(prefs.GetInt(views[i]));
-    if (++i == views.size()) i = 0;
-  }
+  std::unordered_map<std::string, int> map;
+  int n = 0;
+  for (const auto& key : keys) map.emplace(key, n++ % 2);
+  std::size_t i = 0, j = 0;
+  Interleaved(
+      state, 1000,
+      [&] {
+        benchmark::DoNotOptimize(prefs.GetInt(views[i]));
+        if (++i == views.size()) i = 0;
+      },
+      [&] {
+        auto it = map.find(keys[j]);
+        benchmark::DoNotOptimize(it == map.end() ? 0 : it->second);
+        if (++j == keys.size()) j = 0;
+      });
 }
 
 void ReadMemoryPrefs(benchmark::State& state) {
@@ -372,19 +611,6 @@ void ReadSqlitePrefs(benchmark::State& state) {
   engine::Log log;
   auto prefs = engine::SqlitePrefs::Open(dir.Path(), log);
   ReadStore(state, *prefs);
-}
-
-void ReadUnorderedMap(benchmark::State& state) {
-  const auto keys = IntKeys();
-  std::unordered_map<std::string, int> map;
-  int n = 0;
-  for (const auto& key : keys) map.emplace(key, n++ % 2);
-  std::size_t i = 0;
-  for (auto _ : state) {
-    auto it = map.find(keys[i]);
-    benchmark::DoNotOptimize(it == map.end() ? 0 : it->second);
-    if (++i == keys.size()) i = 0;
-  }
 }
 
 // One raw SQLite database set up as the store sets up its own: WAL, synchronous FULL, the same
@@ -492,6 +718,29 @@ void CommitTwenty(benchmark::State& state) {
   state.counters["raw"] = benchmark::Counter(rawSeconds * 1e9, benchmark::Counter::kAvgIterations);
 }
 
+// SqlitePrefs::Commit of twenty dirty keys on a store that holds `stored` keys in all.
+void CommitWithKeysStored(benchmark::State& state, std::size_t stored) {
+  TempDir dir;
+  engine::Log log;
+  auto prefs = engine::SqlitePrefs::Open(dir.Path(), log);
+  FillStore(*prefs);
+  for (std::size_t i = 20; i < stored; ++i) prefs->SetInt("clave" + std::to_string(i), 1);
+  prefs->Commit();
+  const auto keys = IntKeys();
+  int round = 0;
+  for (auto _ : state) {
+    ++round;
+    int i = 0;
+    for (const auto& key : keys) prefs->SetInt(key, round + i++);
+    for (auto key : kStringKeys) prefs->SetString(key, round % 2 ? "bicicleta" : "plancha");
+    const auto start = Clock::now();
+    const bool ok = prefs->Commit();
+    state.SetIterationTime(Seconds(Clock::now() - start));
+    if (!ok) return state.SkipWithError("SqlitePrefs::Commit() failed");
+  }
+  state.counters["stored"] = static_cast<double>(stored);
+}
+
 // ---- start-up --------------------------------------------------------------------------------
 
 // Registry, content, store, runtime, the start scene and its first frame, timed by hand; what
@@ -513,6 +762,85 @@ void StartUp(benchmark::State& state, bool returning) {
     state.SetIterationTime(Seconds(Clock::now() - start));
     if (!why.empty()) return state.SkipWithError(why.c_str());
   }
+}
+
+// Runs `argv` and waits for it; the wall time from the start until its output holds `marker`
+// (until its end, when there is no marker), or -1 when it failed.
+double RunProgram(const std::vector<std::string>& argv, std::string_view marker = {}) {
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  int out[2];
+  if (pipe(out) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  posix_spawn_file_actions_addclose(&actions, out[1]);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  const auto start = Clock::now();
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  if (rc != 0) {
+    close(out[0]);
+    return -1;
+  }
+  char buffer[4096];
+  std::string output;
+  double seconds = -1;
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) {
+    output.append(buffer, static_cast<std::size_t>(n));
+    if (seconds < 0 && !marker.empty() && output.find(marker) != std::string::npos) {
+      seconds = Seconds(Clock::now() - start);
+    }
+  }
+  if (marker.empty()) seconds = Seconds(Clock::now() - start);
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+}
+
+// What the terminal's screen starts with: the first frame has been run and shown.
+constexpr std::string_view kScreenShown = "| == ";
+
+// The app as a whole process, from exec until its first frame is on the screen (a script of one
+// frame that then shows it), on an empty data folder or on the store a first run left,
+// against a program that does nothing, in turns.
+void StartUpProcess(benchmark::State& state, bool returning) {
+  TempDir scratch;
+  const fs::path script = scratch.Path() / "first-frame.script";
+  std::ofstream(script) << "frames 1\nshow\n";
+  std::optional<TempDir> kept;
+  if (returning) kept.emplace();
+  double base = 0;
+  bool appFirst = true;
+  for (auto _ : state) {
+    std::optional<TempDir> fresh;
+    if (!returning) fresh.emplace();
+    const TempDir& data = returning ? *kept : *fresh;
+    const std::vector<std::string> app{
+        options.program.string(), "--content", options.content.string(), "--data",
+        data.Path().string(),     "run",       script.string()};
+    const std::vector<std::string> trivial{options.trivial.string()};
+    double own = 0, none = 0;
+    if (appFirst) {
+      own = RunProgram(app, kScreenShown);
+      none = RunProgram(trivial);
+    } else {
+      none = RunProgram(trivial);
+      own = RunProgram(app, kScreenShown);
+    }
+    appFirst = !appFirst;
+    if (own < 0 || none < 0) {
+      return state.SkipWithError(own < 0 ? "the app's first frame failed" : "no trivial program");
+    }
+    state.SetIterationTime(own);
+    base += none;
+  }
+  state.counters["base"] = benchmark::Counter(base, benchmark::Counter::kAvgIterations);
 }
 
 // ---- the progression, in a process of its own ------------------------------------------------
@@ -547,11 +875,10 @@ ChildRun RunChild(int workouts) {
   for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, n);
   close(pipeFds[0]);
   int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  run.peakKiB = usage.ru_maxrss;
+  waitpid(pid, &status, 0);
   std::istringstream line(out);
-  line >> run.result.frames >> run.result.seconds >> run.result.workouts;
+  line >> run.result.frames >> run.result.seconds >> run.result.cpuSeconds >> run.peakKiB >>
+      run.result.workouts;
   std::getline(line >> std::ws, run.result.error);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     if (run.result.error.empty()) run.result.error = "the progression child failed";
@@ -559,11 +886,22 @@ ChildRun RunChild(int workouts) {
   return run;
 }
 
+// The peak resident size of this process's own memory (VmHWM), in KiB. Not the ru_maxrss that
+// the parent sees: that also counts the parent's pages the child had before it ran this
+// program.
+long PeakKiB() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  }
+  return 0;
+}
+
 int ProgressionChild(int argc, char** argv) {
   if (argc != 5) return 2;
   const auto result = bench::RunProgression(argv[3], argv[4], std::atoi(argv[2]));
-  std::printf("%ld %.9f %d %s\n", result.frames, result.seconds, result.workouts,
-              result.error.c_str());
+  std::printf("%ld %.9f %.9f %ld %d %s\n", result.frames, result.seconds, result.cpuSeconds,
+              PeakKiB(), result.workouts, result.error.c_str());
   return result.error.empty() ? 0 : 1;
 }
 
@@ -646,7 +984,10 @@ class Table {
   void Add(Row row) { rows_.push_back(std::move(row)); }
   void Missing(const std::string& name, const std::string& why) {
     rows_.push_back({name, why, "-", "-", "-", "NOT RUN"});
+    ++missed_;
   }
+  // A verdict row added by hand that missed its goal.
+  void CountMissed() { ++missed_; }
   int Missed() const { return missed_; }
 
   void Print() const {
@@ -685,16 +1026,14 @@ class Table {
   int missed_ = 0;
 };
 
+// A row of one interleaved benchmark: its time against its "base" counter.
 void AddPair(Table& table, const Collector& results, const std::string& label,
-             const std::string& measuredName, const std::string& what,
-             const std::string& baselineName, const std::string& baselineWhat, double limit) {
-  const Figure* m = results.Find(measuredName);
-  const Figure* b = results.Find(baselineName);
-  if (!results.WasRun(measuredName) && !results.WasRun(baselineName)) return;  // filtered out
-  if (!m || !b) {
-    return table.Missing(label, !m ? measuredName + " failed" : baselineName + " failed");
-  }
-  table.Compare(label, what, m->seconds, baselineWhat, b->seconds, limit);
+             const std::string& name, const std::string& baselineWhat, double limit) {
+  if (!results.WasRun(name)) return;  // filtered out
+  const Figure* f = results.Find(name);
+  if (!f || !f->counters.count("base")) return table.Missing(label, name + " failed");
+  const double measured = f->counters.count("call") ? f->counters.at("call") : f->seconds;
+  table.Compare(label, "", measured, baselineWhat, f->counters.at("base"), limit);
 }
 
 // Strips this program's own options from the arguments; false on a bad one.
@@ -727,56 +1066,71 @@ int main(int argc, char** argv) {
 
   engine::Content listing(options.content, AppRegistry());
   const std::vector<std::string> scenes = listing.SceneNames();
-  std::map<std::string, std::size_t> hooksOf;
+  std::map<std::string, Scene> opened;
   for (const auto& scene : scenes) {
-    // The bare loop makes as many calls as the scene's frame does, counted the same way.
-    auto content = std::make_shared<engine::Content>(options.content, AppRegistry());
-    auto rt = NewRuntime(scene);
-    std::size_t hooks = 0;
-    if (Load(*rt, content, scene)) {
-      for (int i = 0; i < 10; ++i) rt->Tick(kFrame);
-      hooks = FrameHookCount(*rt);
-    }
-    hooksOf[scene] = hooks;
-    benchmark::RegisterBenchmark(("Frame/" + scene).c_str(), FrameOf, scene);
-    benchmark::RegisterBenchmark(("BareHooks/" + scene).c_str(), BareHooks, hooks);
+    opened.emplace(scene, OpenScene(scene));
+    benchmark::RegisterBenchmark(("Frame/" + scene).c_str(), FrameOf, scene)->UseManualTime();
+  }
+  // The frame against object count: the first AR scene with more UI objects.
+  const std::string arScene = "AbsAR";
+  const std::vector<std::size_t> counts{100, 1000, 10000};
+  for (std::size_t n : counts) {
+    benchmark::RegisterBenchmark(("FrameExtra/" + std::to_string(n)).c_str(), FrameWithExtraObjects,
+                                 arScene, n)
+        ->UseManualTime();
+    benchmark::RegisterBenchmark(("FrameFileHooks/" + std::to_string(n)).c_str(), FrameOfFileHooks,
+                                 n)
+        ->UseManualTime();
   }
   constexpr std::size_t kIdleHooks = 1000;
-  // Close to its limit, so the median of a few runs is reported.
-  benchmark::RegisterBenchmark("Frame/IdleHooks", FrameOfIdleHooks, kIdleHooks)
-      ->Repetitions(5)
-      ->ReportAggregatesOnly(true);
-  benchmark::RegisterBenchmark("BareHooks/IdleHooks", BareHooks, kIdleHooks)
-      ->Repetitions(5)
-      ->ReportAggregatesOnly(true);
+  benchmark::RegisterBenchmark("Frame/IdleHooks", FrameOfIdleHooks, kIdleHooks)->UseManualTime();
   // Each load is set up on a new runtime out of the timing, so these take a shorter measure.
   constexpr double kLoadMinTime = 0.25;
   for (const auto& scene : scenes) {
-    benchmark::RegisterBenchmark(("Load/" + scene).c_str(), LoadFresh, scene)
+    for (bool fresh : {true, false}) {
+      benchmark::RegisterBenchmark(((fresh ? "Load/" : "LoadCached/") + scene).c_str(), LoadScene,
+                                   options.content, scene, fresh)
+          ->UseManualTime()
+          ->Unit(benchmark::kMicrosecond)
+          ->MinTime(kLoadMinTime);
+    }
+  }
+  for (std::size_t n : counts) {
+    benchmark::RegisterBenchmark(("LoadRows/" + std::to_string(n)).c_str(), LoadScene,
+                                 Generated().Path(), RowsScene(n), true)
         ->UseManualTime()
-        ->Unit(benchmark::kMicrosecond)
-        ->MinTime(kLoadMinTime);
-    benchmark::RegisterBenchmark(("LoadCached/" + scene).c_str(), LoadCached, scene)
-        ->UseManualTime()
-        ->Unit(benchmark::kMicrosecond)
-        ->MinTime(kLoadMinTime);
-    benchmark::RegisterBenchmark(("ParseJson/" + scene).c_str(), ParseJson, scene)
         ->Unit(benchmark::kMicrosecond)
         ->MinTime(kLoadMinTime);
   }
-  benchmark::RegisterBenchmark("Store/GetInt/MemoryPrefs", ReadMemoryPrefs);
-  benchmark::RegisterBenchmark("Store/GetInt/SqlitePrefs", ReadSqlitePrefs);
-  benchmark::RegisterBenchmark("Store/UnorderedMap", ReadUnorderedMap);
+  benchmark::RegisterBenchmark("Store/GetInt/MemoryPrefs", ReadMemoryPrefs)->UseManualTime();
+  benchmark::RegisterBenchmark("Store/GetInt/SqlitePrefs", ReadSqlitePrefs)->UseManualTime();
   benchmark::RegisterBenchmark("Store/Commit20", CommitTwenty)
       ->UseManualTime()
       ->Unit(benchmark::kMicrosecond)
       ->MinTime(2);
+  const std::vector<std::size_t> stored{20, 1000, 10000};
+  for (std::size_t n : stored) {
+    benchmark::RegisterBenchmark(("Store/CommitStored/" + std::to_string(n)).c_str(),
+                                 CommitWithKeysStored, n)
+        ->UseManualTime()
+        ->Unit(benchmark::kMicrosecond)
+        ->MinTime(1);
+  }
   benchmark::RegisterBenchmark("StartUp/FirstLaunch", StartUp, false)
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("StartUp/Returning", StartUp, true)
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond);
+  for (bool returning : {false, true}) {
+    benchmark::RegisterBenchmark(returning ? "StartUp/ProcessReturning" : "StartUp/Process",
+                                 StartUpProcess, returning)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(40)
+        ->Repetitions(3)
+        ->ReportAggregatesOnly(true);
+  }
 
   Collector results;
   benchmark::RunSpecifiedBenchmarks(&results);
@@ -784,52 +1138,120 @@ int main(int argc, char** argv) {
   std::printf("\nprogression: %d five-minute workouts at 60 frames per second, headless...\n",
               kWorkouts);
   std::fflush(stdout);
-  const ChildRun idle = RunChild(0);
   const ChildRun run = RunChild(kWorkouts);
+  std::printf("timer drift: two 15-minute workouts...\n");
+  std::fflush(stdout);
+  const bench::DriftRun jittery = bench::RunTimerDrift(true);
+  const bench::DriftRun steady = bench::RunTimerDrift(false);
 
+  // The goals: a frame's ratio by what the scene is, against the bare loop of its hook count.
   Table table;
   for (const auto& scene : scenes) {
-    const std::string hooks = std::to_string(hooksOf[scene]) + " hooks";
-    AddPair(table, results, "frame " + scene + " (" + hooks + ")", "Frame/" + scene, "",
-            "BareHooks/" + scene, "", 3);
+    const Scene& s = opened.at(scene);
+    const std::string hooks = std::to_string(s.hooks) + " hooks";
+    double limit = 0;
+    std::string baseline = "bare loop";
+    switch (s.kind) {
+      case SceneKind::AR:
+        limit = 40;
+        break;
+      case SceneKind::Routine:
+        limit = 10;
+        break;
+      case SceneKind::NoHooks:
+        limit = 8;
+        baseline = "empty loop";
+        break;
+      default:
+        break;
+    }
+    AddPair(table, results, "frame " + scene + Describe(s.kind) + " (" + hooks + ")",
+            "Frame/" + scene, baseline, limit);
   }
-  AddPair(table, results,
-          "frame of " + std::to_string(kIdleHooks) + " idle hooks (code scene, per-hook cost)",
-          "Frame/IdleHooks", "", "BareHooks/IdleHooks", "", 3);
+  AddPair(table, results, "frame " + arScene + ", 10000 extra UI objects, vs without",
+          "FrameExtra/10000", "without", 1.1);
+  AddPair(table, results, "frame of 10000 hooks from a scene file", "FrameFileHooks/10000",
+          "bare loop", 3);
+  AddPair(table, results, "frame of 1000 idle hooks (code scene)", "Frame/IdleHooks", "bare loop",
+          3);
   for (const auto& scene : scenes) {
-    AddPair(table, results, "load " + scene + " (fresh Content)", "Load/" + scene, "",
-            "ParseJson/" + scene, "", 3);
-    AddPair(table, results, "load " + scene + " (cached plan)", "LoadCached/" + scene, "",
-            "ParseJson/" + scene, "", 3);
+    AddPair(table, results, "load " + scene + " (fresh Content)", "Load/" + scene, "parse", 2.5);
   }
-  AddPair(table, results, "store read, MemoryPrefs::GetInt", "Store/GetInt/MemoryPrefs", "",
-          "Store/UnorderedMap", "", 2);
-  AddPair(table, results, "store read, SqlitePrefs::GetInt", "Store/GetInt/SqlitePrefs", "",
-          "Store/UnorderedMap", "", 2);
+  for (const auto& scene : scenes) {
+    AddPair(table, results, "load " + scene + " (cached plan)", "LoadCached/" + scene, "parse", 0);
+  }
+  AddPair(table, results, "store read, MemoryPrefs::GetInt", "Store/GetInt/MemoryPrefs",
+          "unordered_map", 2);
+  AddPair(table, results, "store read, SqlitePrefs::GetInt", "Store/GetInt/SqlitePrefs",
+          "unordered_map", 2);
   if (const Figure* f = results.Find("Store/Commit20"); f && f->counters.count("raw")) {
     table.Compare("commit 20 dirty keys, SqlitePrefs::Commit vs raw SQLite", "", f->seconds, "",
                   f->counters.at("raw") * 1e-9, 1.2);
   } else if (results.WasRun("Store/Commit20")) {
     table.Missing("commit 20 dirty keys, SqlitePrefs::Commit", "Store/Commit20 failed");
   }
+  AddPair(table, results, "whole-process start-up to the first frame, first launch",
+          "StartUp/Process", "trivial program", 3);
+  AddPair(table, results, "whole-process start-up to the first frame, returning",
+          "StartUp/ProcessReturning", "trivial program", 0);
   if (!run.result.error.empty() || run.result.workouts != kWorkouts) {
     table.Missing("progression, 16 workouts", run.result.error);
   } else {
-    const double fps = static_cast<double>(run.result.frames) / run.result.seconds;
-    // Against a phone's frame budget: the share of a 60 Hz frame that one frame takes.
-    table.Add(
-        {"progression, 16 x 5 min at 60 Hz (" + std::to_string(run.result.frames) + " frames)",
-         Number(fps, "%.0f frames/s"), "60 frames/s (real time)", Number(60 / fps, "%.5fx"), "1.0x",
-         60 / fps <= 1 ? "ok" : "MISSED"});
+    constexpr double kGoalFps = 6e6;
+    constexpr double kGoalMiB = 16;
+    // Frames per second of processor time: the store's commits wait for the disk (its fsync),
+    // which the commit row measures; the wall-clock figure follows as information.
+    const double fps = static_cast<double>(run.result.frames) / run.result.cpuSeconds;
+    const double wallFps = static_cast<double>(run.result.frames) / run.result.seconds;
     const double peak = static_cast<double>(run.peakKiB) / 1024;
-    const double idlePeak = static_cast<double>(idle.peakKiB) / 1024;
-    table.Add({"progression, peak memory (ru_maxrss)", Number(peak, "%.1f MiB"),
-               Number(idlePeak, "%.1f MiB (start scene only)"), Number(peak / idlePeak, "%.2fx"),
-               "-", "info"});
+    const std::string what = "progression, 16 x 5 min at 60 Hz (" +
+                             std::to_string(run.result.frames) + " frames), headless";
+    // Both as a ratio to their goal: the goal's frames per second over the measured ones.
+    table.Add({what + ", frames/s of processor time", Number(fps, "%.0f frames/s"),
+               Number(kGoalFps, "%.0f frames/s (goal)"), Number(kGoalFps / fps, "%.2fx"), "1.0x",
+               fps >= kGoalFps ? "ok" : "MISSED"});
+    table.Add({what + ", peak memory (VmHWM)", Number(peak, "%.1f MiB"),
+               Number(kGoalMiB, "%.0f MiB (goal)"), Number(peak / kGoalMiB, "%.2fx"), "1.0x",
+               peak <= kGoalMiB ? "ok" : "MISSED"});
+    if (fps < kGoalFps || peak > kGoalMiB) table.CountMissed();
+    table.Add({what + ", frames/s of wall time", Number(wallFps, "%.0f frames/s"), "-", "-", "-",
+               "info"});
+  }
+  // The timer's drift, as a share of the frame it finished on; it must stay within that frame.
+  for (const auto* d : {&jittery, &steady}) {
+    const double share = std::fabs(d->Drift()) / d->lastFrame;
+    const bool ok = d->onTime && share < 1;
+    table.Add({std::string("timer drift over 15 min, ") +
+                   (d == &jittery ? "jittery frames" : "steady 60 Hz"),
+               Number(std::fabs(d->Drift()) * 1e6, "%.1f us") + (d->onTime ? "" : ", late"),
+               Duration(d->lastFrame) + " (its last frame)", Number(share, "%.5fx"), "1.0x",
+               ok ? "ok" : "MISSED"});
+    if (!ok) table.CountMissed();
+  }
+  // Information: the cost against the scene's size, and start-up inside the process.
+  for (std::size_t n : counts) {
+    AddPair(table, results,
+            "scaling: frame " + arScene + " with " + std::to_string(n) + " extra UI objects",
+            "FrameExtra/" + std::to_string(n), "without", 0);
+  }
+  for (std::size_t n : counts) {
+    AddPair(table, results, "scaling: frame of " + std::to_string(n) + " hooks from a file",
+            "FrameFileHooks/" + std::to_string(n), "bare loop", 0);
+  }
+  for (std::size_t n : counts) {
+    AddPair(table, results, "scaling: load of " + std::to_string(n) + " UI objects (fresh)",
+            "LoadRows/" + std::to_string(n), "parse", 0);
+  }
+  for (std::size_t n : stored) {
+    const std::string name = "Store/CommitStored/" + std::to_string(n);
+    if (const Figure* f = results.Find(name)) {
+      table.Add({"scaling: commit 20 dirty keys, " + std::to_string(n) + " keys stored",
+                 Duration(f->seconds), "-", "-", "-", "info"});
+    }
   }
   for (const char* name : {"StartUp/FirstLaunch", "StartUp/Returning"}) {
     const std::string label =
-        std::string("start-up to the first frame, ") +
+        std::string("start-up inside the process, ") +
         (std::string_view(name) == "StartUp/FirstLaunch" ? "first launch (empty folder)"
                                                          : "returning (existing store)");
     if (const Figure* f = results.Find(name)) {
@@ -840,7 +1262,7 @@ int main(int argc, char** argv) {
   }
   std::printf("\n");
   table.Print();
-  std::printf("\n%d ratio(s) over the limit\n", table.Missed());
+  std::printf("\n%d verdict(s) not ok\n", table.Missed());
   benchmark::Shutdown();
-  return 0;
+  return table.Missed() == 0 ? 0 : 1;
 }

@@ -1,5 +1,7 @@
 #include "bench/progression.hpp"
 
+#include <time.h>
+
 #include <chrono>
 #include <memory>
 
@@ -33,6 +35,13 @@ app::CtrTiempo* TimerOf(engine::Runtime& rt, std::string_view id) {
   return found;
 }
 
+// Processor time of this process so far, user and system.
+double ProcessSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 }  // namespace
 
 ProgressionResult RunProgression(const std::filesystem::path& content,
@@ -50,6 +59,7 @@ ProgressionResult RunProgression(const std::filesystem::path& content,
   rt.Tick(kFrame);
 
   const auto began = std::chrono::steady_clock::now();
+  const double cpuBegan = ProcessSeconds();
   for (int n = 0; n < workouts && n < static_cast<int>(cat::kHomeExercises.size()); ++n) {
     const cat::HomeExercise& exercise = cat::kHomeExercises[n];
     const std::string id(exercise.id);
@@ -92,6 +102,7 @@ ProgressionResult RunProgression(const std::filesystem::path& content,
     ++result.workouts;
   }
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  result.cpuSeconds = ProcessSeconds() - cpuBegan;
   return result;
 }
 

@@ -7,10 +7,11 @@ namespace bench {
 
 // What a headless progression came to.
 struct ProgressionResult {
-  long frames = 0;     // frames run by the workouts, loads and first frames included
-  double seconds = 0;  // wall time of those frames
-  int workouts = 0;    // workouts that ran out and wrote their exercise as finished
-  std::string error;   // empty when every workout finished as it should
+  long frames = 0;        // frames run by the workouts, loads and first frames included
+  double seconds = 0;     // wall time of those frames
+  double cpuSeconds = 0;  // the process's processor time over them (waits for the disk left out)
+  int workouts = 0;       // workouts that ran out and wrote their exercise as finished
+  std::string error;      // empty when every workout finished as it should
 };
 
 // Starts the app on `content` with its store in the empty folder `data` (start scene and one

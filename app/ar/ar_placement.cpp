@@ -26,10 +26,10 @@ void ARPlacement::UpdatePlacementPose() {
   engine::Camera* camera = engine::Camera::Current(GetRuntime());
   const engine::Vec3 screenCenter =
       camera ? camera->ViewportToScreenPoint({0.5f, 0.5f, 0}) : engine::Vec3{};
-  std::vector<engine::ARRaycastHit> hits;
-  if (camera) aRRaycastManager->Raycast(screenCenter.x, screenCenter.y, hits, engine::kPlanes);
-  placementPoseIsValid = !hits.empty();
-  if (placementPoseIsValid) PlacementPose = hits[0].pose;
+  hits_.clear();
+  if (camera) aRRaycastManager->Raycast(screenCenter.x, screenCenter.y, hits_, engine::kPlanes);
+  placementPoseIsValid = !hits_.empty();
+  if (placementPoseIsValid) PlacementPose = hits_[0].pose;
 }
 
 void ARPlacement::UpdatePlacementIndicator() {

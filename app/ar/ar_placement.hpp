@@ -32,6 +32,9 @@ class ARPlacement : public engine::Component {
  protected:
   void OnFirstFrame() override;
   void OnFrame() override;
+
+ private:
+  std::vector<engine::ARRaycastHit> hits_;  // every frame's raycast, kept to reuse its room
 };
 
 }  // namespace app

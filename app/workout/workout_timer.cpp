@@ -1,8 +1,8 @@
 #include "app/workout/workout_timer.hpp"
 
-#include <cinttypes>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <cstdint>
 
 #include "app/state/catalogue.hpp"
 #include "app/workout/progress.hpp"
@@ -24,9 +24,15 @@ std::string FormatRemainingTime(float seconds) {
   } else if (seconds > 0) {
     whole = static_cast<std::int64_t>(seconds);
   }
+  // Minutes and seconds, each at least two digits: written by hand, as this runs every frame.
   char text[48];
-  std::snprintf(text, sizeof text, "%02" PRId64 ":%02" PRId64, whole / 60, whole % 60);
-  return text;
+  char* at = text;
+  for (const std::int64_t part : {whole / 60, whole % 60}) {
+    if (at != text) *at++ = ':';
+    if (part < 10) *at++ = '0';
+    at = std::to_chars(at, text + sizeof text, part).ptr;
+  }
+  return std::string(text, at);
 }
 
 void CtrTiempo::SetRemaining(float seconds) {

@@ -132,43 +132,21 @@ void Runtime::ActivateTree(Object& object) {
 
 // ---- the frame -----------------------------------------------------------------------------
 
-namespace {
-
-constexpr double kStep = 0.02;  // the fixed step, in the double that the clock counts in
-
-// A double shown as float, saturating rather than leaving float's range.
-float ToFloat(double value) {
-  constexpr double kMax = std::numeric_limits<float>::max();
-  return static_cast<float>(std::min(value, kMax));
-}
-
-}  // namespace
-
 // The fixed clock is the largest whole number of steps n with n * step <= running time. A frame
-// of up to one step moves it by one; a longer one divides, then settles on the exact count in a
-// bounded number of moves, which also ends where a count is too large for one step to change it.
-void Runtime::AdvanceFixedClock() {
-  double n = fixedSteps_ + 1;
-  if ((n + 1) * kStep <= elapsed_) {
-    n = std::max(n, std::floor(elapsed_ / kStep));
-    for (int i = 0; i < 4 && (n + 1) * kStep <= elapsed_ && n + 1 != n; ++i) ++n;
-    for (int i = 0; i < 4 && n > 0 && n * kStep > elapsed_ && n - 1 != n; ++i) --n;
-  }
+// of up to one step moves it by one (Tick, inline); after a longer one this divides, then
+// settles on the exact count in a bounded number of moves, which also ends where a count is too
+// large for one step to change it.
+void Runtime::SettleFixedClock() {
+  double n = fixedSteps_;
+  n = std::max(n, std::floor(elapsed_ / kFixedStepSeconds));
+  for (int i = 0; i < 4 && (n + 1) * kFixedStepSeconds <= elapsed_ && n + 1 != n; ++i) ++n;
+  for (int i = 0; i < 4 && n > 0 && n * kFixedStepSeconds > elapsed_ && n - 1 != n; ++i) --n;
   fixedSteps_ = n;
-  nextFixed_ = (n + 1) * kStep;
-  time_.fixedTime = ToFloat(n * kStep);
+  nextFixed_ = (n + 1) * kFixedStepSeconds;
 }
 
-void Runtime::Tick(float dt) {
-  if (!std::isfinite(dt) || dt < 0) dt = 0;
-  // The sums are kept in double and shown as float, so a long session does not drift.
-  elapsed_ += dt;
-  if (elapsed_ >= nextFixed_) AdvanceFixedClock();
-  time_.deltaTime = dt;
-  time_.time = ToFloat(elapsed_);
-  ++time_.frameCount;
-
-  // Each step is looked at here and entered only when it has something to do.
+void Runtime::RunFrameSteps() {
+  // Each step is looked at again, as the one before may have given it work.
   if (!startQueue_.empty() && readyEpoch_ != idleEpoch_) RunFirstFrames();
   if (!frameList_.empty()) RunFrames();
   if (!routines_.empty()) ResumeRoutines();

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -68,8 +69,28 @@ class Runtime {
   SceneSource* GetSceneSource() const { return source_.get(); }
 
   // One frame of `dt` seconds: clocks, first-frame hooks, OnFrame, routines, due
-  // destructions, store commit, pending scene load.
-  void Tick(float dt);
+  // destructions, store commit, pending scene load. Inline up to the steps, which are entered
+  // only when one of them has something to do.
+  void Tick(float dt) {
+    // Not a number, negative or infinite: no time passes.
+    if (!(dt >= 0) || dt > std::numeric_limits<float>::max()) dt = 0;
+    // The sums are kept in double and shown as float, so a long session does not drift.
+    elapsed_ += dt;
+    if (elapsed_ >= nextFixed_) {
+      fixedSteps_ += 1;
+      nextFixed_ = (fixedSteps_ + 1) * kFixedStepSeconds;
+      if (elapsed_ >= nextFixed_) SettleFixedClock();
+      time_.fixedTime = ShownAsFloat(fixedSteps_ * kFixedStepSeconds);
+    }
+    time_.deltaTime = dt;
+    time_.time = ShownAsFloat(elapsed_);
+    ++time_.frameCount;
+    if ((!startQueue_.empty() && readyEpoch_ != idleEpoch_) || !frameList_.empty() ||
+        !routines_.empty() || !endOfFrame_.empty() || !delayed_.empty() || sweepDue_ ||
+        prefs_->HasDirty() || !pendingLoads_.empty()) {
+      RunFrameSteps();
+    }
+  }
   // An input between frames (a press, a touch, typed text): runs `input` inside a dispatch
   // named `what`, then commits the store and applies a scene load it asked for.
   void Input(std::string_view what, const std::function<void()>& input);
@@ -208,7 +229,14 @@ class Runtime {
   void Attached(Component& c);
   void PropagateActive(Object& object, bool active);
   void ActivateTree(Object& object);
-  void AdvanceFixedClock();
+  static constexpr double kFixedStepSeconds = 0.02;  // Time::kFixedStep, counted in double
+  // A double shown as float, saturating rather than leaving float's range.
+  static float ShownAsFloat(double value) {
+    constexpr double kMax = std::numeric_limits<float>::max();
+    return static_cast<float>(value < kMax ? value : kMax);
+  }
+  void SettleFixedClock();
+  void RunFrameSteps();
   void RunFirstFrames();
   void RunFrames();
   void ResumeRoutines();

@@ -130,7 +130,11 @@ bool ARRaycastManager::Raycast(float x, float y, std::vector<ARRaycastHit>& hits
   const Screen& screen = runtime.Shared<Screen>();
   const float width = static_cast<float>(std::max(screen.width, 1));
   const float height = static_cast<float>(std::max(screen.height, 1));
-  const float tanHalf = std::tan(camera->fieldOfView * 3.14159265358979f / 360.0f);
+  if (camera->fieldOfView != tanOf_) {
+    tanOf_ = camera->fieldOfView;
+    tanHalf_ = std::tan(camera->fieldOfView * 3.14159265358979f / 360.0f);
+  }
+  const float tanHalf = tanHalf_;
   const Vec3 view{(2 * x / width - 1) * tanHalf * width / height, (2 * y / height - 1) * tanHalf,
                   1};
   Vec3 direction = Rotate(camera->GetObject().Rotation(), view);
@@ -148,9 +152,11 @@ bool ARRaycastManager::Raycast(float x, float y, std::vector<ARRaycastHit>& hits
     ARRaycastHit hit;
     if (HitPlane(placed, origin, direction, mask, hit)) hits.push_back(hit);
   }
-  std::stable_sort(hits.begin(), hits.end(), [](const ARRaycastHit& a, const ARRaycastHit& b) {
-    return a.distance < b.distance;
-  });
+  if (hits.size() > 1) {
+    std::stable_sort(hits.begin(), hits.end(), [](const ARRaycastHit& a, const ARRaycastHit& b) {
+      return a.distance < b.distance;
+    });
+  }
   return !hits.empty();
 }
 

@@ -96,6 +96,11 @@ class ARRaycastManager : public Component {
   // (pixels, y from the bottom of the screen) meets in front of the camera, nearest first;
   // true when there is at least one. No current camera, or no tracking: no hits.
   bool Raycast(float x, float y, std::vector<ARRaycastHit>& hits, int mask = kTrackableAll);
+
+ private:
+  // The tangent of half the field of view last cast with, for as long as that stays the same.
+  float tanOf_ = -1;
+  float tanHalf_ = 0;
 };
 
 // Registers the AR components.
