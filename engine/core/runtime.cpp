@@ -119,8 +119,13 @@ void Runtime::PropagateActive(Object& object, bool active) {
       DisableComponent(c);
     }
   }
-  const auto children = object.children_;  // hooks may add or destroy children
-  for (const auto& child : children) {
+  if (object.children_.empty()) return;
+  // Hooks may add or destroy children, so the list as it stands is walked. Plain pointers do:
+  // hooks run inside dispatches, and nothing destroyed is freed before the outermost one ends.
+  std::vector<Object*> children;
+  children.reserve(object.children_.size());
+  for (const auto& child : object.children_) children.push_back(child.get());
+  for (Object* child : children) {
     if (child->activeSelf_ && !child->destroyed_) PropagateActive(*child, active);
   }
 }
@@ -142,7 +147,6 @@ void Runtime::SettleFixedClock() {
   for (int i = 0; i < 4 && (n + 1) * kFixedStepSeconds <= elapsed_ && n + 1 != n; ++i) ++n;
   for (int i = 0; i < 4 && n > 0 && n * kFixedStepSeconds > elapsed_ && n - 1 != n; ++i) --n;
   fixedSteps_ = n;
-  nextFixed_ = (n + 1) * kFixedStepSeconds;
 }
 
 void Runtime::RunFrameSteps() {

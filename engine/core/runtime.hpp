@@ -76,13 +76,13 @@ class Runtime {
     if (!(dt >= 0) || dt > std::numeric_limits<float>::max()) dt = 0;
     // The sums are kept in double and shown as float, so a long session does not drift.
     elapsed_ += dt;
-    if (elapsed_ >= nextFixed_) {
+    if (elapsed_ >= (fixedSteps_ + 1) * kFixedStepSeconds) {
       fixedSteps_ += 1;
-      nextFixed_ = (fixedSteps_ + 1) * kFixedStepSeconds;
-      if (elapsed_ >= nextFixed_) SettleFixedClock();
+      if (elapsed_ >= (fixedSteps_ + 1) * kFixedStepSeconds) SettleFixedClock();
       time_.fixedTime = ShownAsFloat(fixedSteps_ * kFixedStepSeconds);
     }
-    time_.deltaTime = dt;
+    // Frames of one length are the common case: the store is skipped when nothing changes.
+    if (time_.deltaTime != dt) time_.deltaTime = dt;
     time_.time = ShownAsFloat(elapsed_);
     ++time_.frameCount;
     if ((!startQueue_.empty() && readyEpoch_ != idleEpoch_) || !frameList_.empty() ||
@@ -257,9 +257,8 @@ class Runtime {
   std::shared_ptr<SceneSource> source_;
   Log log_;
   Time time_;
-  double elapsed_ = 0;       // running time, summed in double
-  double fixedSteps_ = 0;    // whole fixed steps so far
-  double nextFixed_ = 0.02;  // the running time at which the next fixed step is due
+  double elapsed_ = 0;     // running time, summed in double
+  double fixedSteps_ = 0;  // whole fixed steps so far
   std::vector<std::shared_ptr<Scene>> scenes_;
   Scene* active_ = nullptr;
   Scene* building_ = nullptr;  // the scene whose objects are being created from a plan
