@@ -49,7 +49,13 @@ void EventList::Invoke(Runtime& runtime, const std::string& text) const {
   for (const auto& l : listeners) runtime.Dispatch(l.owner, "listener", l.call);
 }
 
-void Text::Reflect(TypeInfo<Text>& t) { t.Field("text", &Text::text); }
+void Text::Reflect(TypeInfo<Text>& t) {
+  t.Field("text", &Text::text)
+      .Field("fontSize", &Text::fontSize)
+      .Field("bold", &Text::bold)
+      .Field("alignment", &Text::alignment)
+      .Field("color", &Text::color);
+}
 
 void Image::SetFillAmount(float amount) {
   fillAmount = std::isnan(amount) ? 0.0f : std::clamp(amount, 0.0f, 1.0f);
@@ -58,7 +64,9 @@ void Image::SetFillAmount(float amount) {
 void Image::Reflect(TypeInfo<Image>& t) {
   t.Field("sprite", &Image::sprite)
       .Field("overrideSprite", &Image::overrideSprite)
-      .Field("fillAmount", &Image::fillAmount);
+      .Field("fillAmount", &Image::fillAmount)
+      .Field("fillMethod", &Image::fillMethod)
+      .Field("color", &Image::color);
 }
 
 void Button::Reflect(TypeInfo<Button>& t) {
@@ -71,14 +79,18 @@ void InputField::Type(const std::string& typed) {
 }
 
 void InputField::Reflect(TypeInfo<InputField>& t) {
-  t.Field("text", &InputField::text).Field("onEndEdit", &InputField::onEndEdit);
+  t.Field("text", &InputField::text)
+      .Field("placeholder", &InputField::placeholder)
+      .Field("onEndEdit", &InputField::onEndEdit);
 }
 
 void UiRect::Reflect(TypeInfo<UiRect>& t) {
   t.Field("x", &UiRect::x)
       .Field("y", &UiRect::y)
       .Field("width", &UiRect::width)
-      .Field("height", &UiRect::height);
+      .Field("height", &UiRect::height)
+      .Field("color", &UiRect::color)
+      .Field("cornerRadius", &UiRect::cornerRadius);
 }
 
 Canvas* Canvas::Containing(const Object& object) {

@@ -13,10 +13,14 @@ namespace engine {
 inline constexpr float kCanvasWidth = 1080;
 inline constexpr float kCanvasHeight = 1920;
 
-// A text label.
+// A text label. The display fields say how a front end draws it; the app never reads them.
 class Text : public Component {
  public:
   std::string text;
+  float fontSize = 40;                // in reference-canvas pixels
+  bool bold = false;
+  std::string alignment = "center";  // left, center or right
+  std::string color = "#1F2933FF";   // #RRGGBB or #RRGGBBAA
   static void Reflect(TypeInfo<Text>& t);
 };
 
@@ -26,6 +30,9 @@ class Image : public Component {
   Picture sprite;
   Picture overrideSprite;
   float fillAmount = 1;  // 0..1, as shown
+  // How a fill below 1 is drawn (display only): horizontal, vertical or radial.
+  std::string fillMethod = "horizontal";
+  std::string color = "#FFFFFFFF";  // a tint over the picture (display only)
 
   // Sets how much of the picture shows; values outside 0..1 (and NaN) are clamped.
   void SetFillAmount(float amount);
@@ -48,6 +55,7 @@ class Button : public Component {
 class InputField : public Component {
  public:
   std::string text;
+  std::string placeholder;  // shown while the field is empty (display only)
   EventList onEndEdit;
 
   // Replaces the text as if typed, then ends the editing.
@@ -55,10 +63,12 @@ class InputField : public Component {
   static void Reflect(TypeInfo<InputField>& t);
 };
 
-// A UI rectangle in the reference canvas.
+// A UI rectangle in the reference canvas, with a background a front end may draw.
 class UiRect : public Component {
  public:
   float x = 0, y = 0, width = 100, height = 100;
+  std::string color = "#00000000";  // background, #RRGGBB or #RRGGBBAA (display only)
+  float cornerRadius = 0;           // in reference-canvas pixels (display only)
   static void Reflect(TypeInfo<UiRect>& t);
 };
 

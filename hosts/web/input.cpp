@@ -1,0 +1,203 @@
+#include "hosts/web/input.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace web {
+
+namespace {
+
+using json = nlohmann::json;
+
+struct Refused {
+  std::string why;
+};
+
+int NodeId(const json& value, const char* what) {
+  if (!value.is_number_integer() || value.get<long long>() <= 0 ||
+      value.get<long long>() > std::numeric_limits<int>::max()) {
+    throw Refused{std::string(what) + " must be a node id (a positive whole number)"};
+  }
+  return value.get<int>();
+}
+
+const json& Member(const json& object, const char* key, const char* where) {
+  if (!object.is_object() || !object.contains(key)) {
+    throw Refused{std::string(where) + " needs \"" + key + "\""};
+  }
+  return object.at(key);
+}
+
+float Finite(const json& value, const char* what) {
+  if (!value.is_number()) throw Refused{std::string(what) + " must be a number"};
+  const double v = value.get<double>();
+  if (!std::isfinite(v) || std::fabs(v) > 1e7) {
+    throw Refused{std::string(what) + " must be a finite number of sensible size"};
+  }
+  return static_cast<float>(v);
+}
+
+std::string Text(const json& value, const char* what) {
+  if (!value.is_string()) throw Refused{std::string(what) + " must be a text"};
+  std::string text = value.get<std::string>();
+  if (text.size() > kMaxInputText) {
+    throw Refused{std::string(what) + " is longer than " + std::to_string(kMaxInputText) +
+                  " bytes"};
+  }
+  return text;
+}
+
+// The node `id` of the model when it has `part` ("button", "input").
+const json* ModelNode(const json* model, int id) {
+  if (!model || !model->contains("nodes")) return nullptr;
+  for (const json& node : model->at("nodes")) {
+    if (node.value("id", 0) == id) return &node;
+  }
+  return nullptr;
+}
+
+void RequireNode(const json* model, int id, const char* part, const char* what) {
+  const json* node = ModelNode(model, id);
+  if (!node) throw Refused{"there is no node " + std::to_string(id) + " on the screen"};
+  if (!node->contains(part)) {
+    throw Refused{"node " + std::to_string(id) + " (" + node->value("path", "") + ") is not " +
+                  what};
+  }
+}
+
+PageInput Read(const json& body, const json* model) {
+  if (!body.is_object() || body.size() != 1) {
+    throw Refused{"an input is an object with exactly one key (press, type, touch, camera, "
+                  "plane, noplanes or web)"};
+  }
+  const std::string& kind = body.begin().key();
+  const json& value = body.begin().value();
+  if (kind == "press") {
+    PressInput in{NodeId(value, "press")};
+    RequireNode(model, in.id, "button", "a button");
+    return in;
+  }
+  if (kind == "type") {
+    TypeInput in{NodeId(Member(value, "id", "type"), "type.id"),
+                 Text(Member(value, "text", "type"), "type.text")};
+    RequireNode(model, in.id, "input", "an input field");
+    return in;
+  }
+  if (kind == "touch") {
+    TouchInput in;
+    const json& finger = Member(value, "finger", "touch");
+    if (!finger.is_number_integer() || finger.get<long long>() < 0 ||
+        finger.get<long long>() > 9) {
+      throw Refused{"touch.finger must be a whole number from 0 to 9"};
+    }
+    in.finger = finger.get<int>();
+    const std::string phase = Text(Member(value, "phase", "touch"), "touch.phase");
+    static const std::pair<const char*, engine::TouchPhase> kPhases[] = {
+        {"began", engine::TouchPhase::Began},   {"moved", engine::TouchPhase::Moved},
+        {"stationary", engine::TouchPhase::Stationary}, {"ended", engine::TouchPhase::Ended},
+        {"canceled", engine::TouchPhase::Canceled}};
+    bool known = false;
+    for (const auto& [name, p] : kPhases) {
+      if (phase == name) {
+        in.phase = p;
+        known = true;
+      }
+    }
+    if (!known) throw Refused{"touch.phase must be began, moved, stationary, ended or canceled"};
+    in.x = Finite(Member(value, "x", "touch"), "touch.x");
+    in.y = Finite(Member(value, "y", "touch"), "touch.y");
+    return in;
+  }
+  if (kind == "camera") {
+    const json& p = Member(value, "position", "camera");
+    const json& r = Member(value, "rotation", "camera");
+    if (!p.is_array() || p.size() != 3) throw Refused{"camera.position must be [x, y, z]"};
+    if (!r.is_array() || r.size() != 4) throw Refused{"camera.rotation must be [x, y, z, w]"};
+    CameraInput in;
+    in.position = {Finite(p[0], "camera.position"), Finite(p[1], "camera.position"),
+                   Finite(p[2], "camera.position")};
+    in.rotation = {Finite(r[0], "camera.rotation"), Finite(r[1], "camera.rotation"),
+                   Finite(r[2], "camera.rotation"), Finite(r[3], "camera.rotation")};
+    const float n = std::sqrt(in.rotation.x * in.rotation.x + in.rotation.y * in.rotation.y +
+                              in.rotation.z * in.rotation.z + in.rotation.w * in.rotation.w);
+    if (n < 1e-6f) throw Refused{"camera.rotation must not be all zeros"};
+    in.rotation = {in.rotation.x / n, in.rotation.y / n, in.rotation.z / n, in.rotation.w / n};
+    return in;
+  }
+  if (kind == "plane") return PlaneInput{Finite(value, "plane")};
+  if (kind == "noplanes") {
+    if (value != true) throw Refused{"noplanes must be true"};
+    return NoPlanesInput{};
+  }
+  if (kind == "web") {
+    WebEventInput in;
+    in.id = NodeId(Member(value, "id", "web"), "web.id");
+    const json& load = Member(value, "load", "web");
+    if (!load.is_number_integer() || load.get<long long>() < 0) {
+      throw Refused{"web.load must be a whole number"};
+    }
+    in.load = load.get<long>();
+    in.event = Text(Member(value, "event", "web"), "web.event");
+    if (in.event != "started" && in.event != "loaded" && in.event != "error" &&
+        in.event != "fromPage") {
+      throw Refused{"web.event must be started, loaded, error or fromPage"};
+    }
+    in.text = value.contains("text") ? Text(value.at("text"), "web.text") : std::string();
+    const json* web = model && model->contains("web") ? &model->at("web") : nullptr;
+    if (!web || !web->is_object() || web->value("id", 0) != in.id) {
+      throw Refused{"node " + std::to_string(in.id) + " is not the web view on the screen"};
+    }
+    return in;
+  }
+  throw Refused{"unknown input \"" + kind +
+                "\" (press, type, touch, camera, plane, noplanes or web)"};
+}
+
+// How deeply arrays and objects nest in `text`, strings skipped.
+int NestingDepth(std::string_view text) {
+  int depth = 0, deepest = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
+}  // namespace
+
+ParsedInput ParseInput(std::string_view body, const nlohmann::json* model) {
+  ParsedInput out;
+  if (NestingDepth(body) > kMaxInputDepth) {
+    out.error = "the input nests deeper than " + std::to_string(kMaxInputDepth) + " levels";
+    return out;
+  }
+  json parsed = json::parse(body, nullptr, false);
+  if (parsed.is_discarded()) {
+    out.error = "the body is not JSON";
+    return out;
+  }
+  try {
+    out.input = Read(parsed, model);
+  } catch (const Refused& r) {
+    out.error = r.why;
+  } catch (const json::exception& e) {
+    out.error = std::string("the input does not fit: ") + e.what();
+  }
+  return out;
+}
+
+}  // namespace web

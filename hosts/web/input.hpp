@@ -1,0 +1,65 @@
+#pragma once
+
+// One input from the page (the body of POST /input), read and checked on a server thread
+// before it goes to the frame thread. Shapes, each an object with exactly one key:
+//   {"press": ID}                                  a click on the button of node ID
+//   {"type": {"id": ID, "text": "..."}}            the end of editing of the field of node ID
+//   {"touch": {"finger": N, "phase": "began", "x": X, "y": Y}}   screen pixels, top left
+//   {"camera": {"position": [x, y, z], "rotation": [x, y, z, w]}}
+//   {"plane": HEIGHT}  {"noplanes": true}
+//   {"web": {"id": ID, "load": N, "event": "started|loaded|error|fromPage", "text": "..."}}
+
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/math.hpp"
+#include "engine/ui/input.hpp"
+
+namespace web {
+
+struct PressInput {
+  int id = 0;
+};
+struct TypeInput {
+  int id = 0;
+  std::string text;
+};
+struct TouchInput {
+  int finger = 0;
+  engine::TouchPhase phase = engine::TouchPhase::Began;
+  float x = 0, y = 0;
+};
+struct CameraInput {
+  engine::Vec3 position;
+  engine::Quat rotation;
+};
+struct PlaneInput {
+  float height = 0;
+};
+struct NoPlanesInput {};
+struct WebEventInput {
+  int id = 0;
+  long load = 0;  // which load of the view the event belongs to
+  std::string event;
+  std::string text;
+};
+
+using PageInput = std::variant<PressInput, TypeInput, TouchInput, CameraInput, PlaneInput,
+                               NoPlanesInput, WebEventInput>;
+
+struct ParsedInput {
+  PageInput input;
+  std::string error;  // why the input was refused; "" when it was understood
+};
+
+inline constexpr std::size_t kMaxInputText = 4096;
+inline constexpr int kMaxInputDepth = 8;
+
+// Reads one input. `model` is the screen model last published (may be null): a press or a
+// typing must name a node that shows a button or a field in it, a web event the web view.
+ParsedInput ParseInput(std::string_view body, const nlohmann::json* model);
+
+}  // namespace web

@@ -1,0 +1,96 @@
+#include "hosts/web/model_stream.hpp"
+
+#include <chrono>
+
+namespace web {
+
+bool ModelStream::Publish(nlohmann::json model) {
+  // The diff and the texts are made outside the lock: streams never wait on them.
+  std::shared_ptr<const nlohmann::json> previous = Latest();
+  std::string patch;
+  if (previous) {
+    const nlohmann::json ops = nlohmann::json::diff(*previous, model);
+    if (ops.empty()) return false;
+    patch = ops.dump();
+  }
+  auto next = std::make_shared<const nlohmann::json>(std::move(model));
+  std::string whole = next->dump();
+  {
+    std::lock_guard lock(mutex_);
+    ++version_;
+    model_ = std::move(next);
+    wholeText_ = std::move(whole);
+    if (!patch.empty()) {
+      patchBytes_ += patch.size();
+      ++patchCount_;
+      patches_.push_back({version_, false, std::move(patch)});
+      if (patches_.size() > kPatchesKept) patches_.pop_front();
+    } else {
+      patches_.clear();
+    }
+  }
+  changed_.notify_all();
+  return true;
+}
+
+std::vector<StreamEvent> ModelStream::Next(long version, int waitMs) {
+  std::unique_lock lock(mutex_);
+  changed_.wait_for(lock, std::chrono::milliseconds(waitMs),
+                    [&] { return closed_ || (model_ && version_ != version); });
+  std::vector<StreamEvent> out;
+  if (closed_ || !model_ || version_ == version) return out;
+  const bool haveAll = version > 0 && version < version_ && !patches_.empty() &&
+                       patches_.front().version <= version + 1;
+  if (!haveAll) {
+    out.push_back({version_, true, wholeText_});
+    return out;
+  }
+  for (const StreamEvent& p : patches_) {
+    if (p.version > version) out.push_back(p);
+  }
+  return out;
+}
+
+std::shared_ptr<const nlohmann::json> ModelStream::Latest() const {
+  std::lock_guard lock(mutex_);
+  return model_;
+}
+
+long ModelStream::Version() const {
+  std::lock_guard lock(mutex_);
+  return version_;
+}
+
+void ModelStream::Close() {
+  {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+  }
+  changed_.notify_all();
+}
+
+bool ModelStream::Closed() const {
+  std::lock_guard lock(mutex_);
+  return closed_;
+}
+
+std::size_t ModelStream::PatchBytes() const {
+  std::lock_guard lock(mutex_);
+  return patchBytes_;
+}
+
+long ModelStream::PatchCount() const {
+  std::lock_guard lock(mutex_);
+  return patchCount_;
+}
+
+std::string FormatEvent(const StreamEvent& event) {
+  std::string text = "event: ";
+  text += event.whole ? "model" : "patch";
+  text += "\nid: " + std::to_string(event.version) + "\ndata: ";
+  text += event.data;  // JSON text from dump() has no line breaks
+  text += "\n\n";
+  return text;
+}
+
+}  // namespace web
