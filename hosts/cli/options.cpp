@@ -3,6 +3,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <system_error>
 
@@ -30,6 +31,7 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
   Options& o = result.options;
   bool haveCommand = false;
   bool haveScript = false;
+  bool serveOption = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     std::string name, value;
@@ -49,6 +51,43 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
       }
       if (name == "--json" && !hasValue) {
         o.json = true;
+        continue;
+      }
+      if (name == "--open" || name == "--verbose") {
+        if (hasValue) {
+          result.error = name + " takes no value";
+          return result;
+        }
+        (name == "--open" ? o.open : o.verbose) = true;
+        serveOption = true;
+        continue;
+      }
+      if (name == "--port" || name == "--speed") {
+        if (!hasValue) {
+          if (i + 1 == args.size()) {
+            result.error = name + " needs a value";
+            return result;
+          }
+          value = args[++i];
+        }
+        serveOption = true;
+        char* end = nullptr;
+        errno = 0;
+        if (name == "--port") {
+          const long port = std::strtol(value.c_str(), &end, 10);
+          if (value.empty() || *end != '\0' || errno != 0 || port < 0 || port > 65535) {
+            result.error = "--port needs a port number from 0 to 65535";
+            return result;
+          }
+          o.port = static_cast<int>(port);
+        } else {
+          const double speed = std::strtod(value.c_str(), &end);
+          if (value.empty() || *end != '\0' || errno != 0 || !(speed >= 0.01 && speed <= 1000)) {
+            result.error = "--speed needs a number from 0.01 to 1000";
+            return result;
+          }
+          o.speed = speed;
+        }
         continue;
       }
       if (name != "--content" && name != "--data" && name != "--shipped") {
@@ -81,7 +120,9 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
     }
     if (!haveCommand) {
       haveCommand = true;
-      if (arg == "play") {
+      if (arg == "serve") {
+        o.command = Command::Serve;
+      } else if (arg == "play") {
         o.command = Command::Play;
       } else if (arg == "run") {
         o.command = Command::Run;
@@ -124,6 +165,9 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
         std::string(o.command == Command::Export ? "export" : "import") + " needs a file name";
   }
   if (o.fresh && !o.data.empty()) result.error = "--fresh and --data cannot be used together";
+  if (serveOption && o.command != Command::Serve && result.error.empty()) {
+    result.error = "--port, --open, --speed and --verbose are options of serve";
+  }
   return result;
 }
 
@@ -131,8 +175,13 @@ std::string HelpText() {
   return R"(Usage: entrena [COMMAND] [OPTIONS]
 
 Commands:
+  serve           the app in your browser (the default): prints an address to open
+    --port N        the port (default 8765; 0 or a port in use: a free one)
+    --open          open the address in the desktop's browser
+    --speed F       time runs F times faster (demonstrations, tests)
+    --verbose       log lines on standard error too (they always go to entrena.log)
   play            an interactive session: script commands typed at a "> " prompt, time
-                  running in real time, the screen shown after each command (the default)
+                  running in real time, the screen shown after each command
   run SCRIPT      a deterministic session driven by a script file, or - for standard input
   check           validate app.json and every scene and template of the content: one line
                   per error on standard output (exit 1), or "content is valid" (exit 0)

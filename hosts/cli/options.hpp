@@ -12,11 +12,11 @@ inline constexpr int kExitFailed = 1;       // an expectation failed, or `check`
 inline constexpr int kExitScriptError = 2;  // a bad script, bad content, or a bad command line
 inline constexpr int kExitStoreBusy = 3;    // another process holds the data folder
 
-enum class Command { Play, Run, Check, Describe, Export, Import, Help };
+enum class Command { Serve, Play, Run, Check, Describe, Export, Import, Help };
 
 // What the command line asked for; empty paths mean "use the default".
 struct Options {
-  Command command = Command::Play;
+  Command command = Command::Serve;
   std::string script;                  // for run: a file, or "-" for standard input
   std::filesystem::path progressFile;  // for export and import
   std::filesystem::path content;
@@ -24,6 +24,11 @@ struct Options {
   std::string shipped;
   bool fresh = false;
   bool json = false;  // describe --json
+  // serve only
+  int port = -1;  // -1: the default port
+  bool open = false;
+  double speed = 1;
+  bool verbose = false;  // serve: log lines on standard error too
 };
 
 // The result of reading the command line: the options, or why they could not be read.

@@ -18,6 +18,7 @@
 #include "hosts/cli/progress_commands.hpp"
 #include "hosts/cli/session.hpp"
 #include "hosts/common/app_instance.hpp"
+#include "hosts/web/serve.hpp"
 
 namespace cli {
 
@@ -56,6 +57,17 @@ class FreshFolder {
 };
 
 void OnStopSignal(int) { RequestStop(); }
+
+// The built browser page: installed beside the program (PREFIX/share/entrena/web), else in the
+// build tree beside it.
+fs::path DefaultPageFolder() {
+  std::error_code ec;
+  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return {};
+  const fs::path installed = self.parent_path().parent_path() / "share" / "entrena" / "web";
+  if (fs::is_regular_file(installed / "index.html", ec)) return installed;
+  return self.parent_path() / "web";
+}
 
 int Check(const fs::path& content, Terminal& t) {
   host::AppSetup setup;
@@ -147,6 +159,18 @@ int RunProgram(const std::vector<std::string>& args, Terminal t) {
   const SessionSetup setup{content, o.shipped.empty() ? (content / "shipped").string() : o.shipped,
                            data};
   try {
+    if (o.command == Command::Serve) {
+      web::ServeOptions serve;
+      serve.content = setup.content;
+      serve.shipped = o.shipped;
+      serve.data = setup.data;
+      serve.page = DefaultPageFolder();
+      serve.port = o.port < 0 ? web::kDefaultPort : o.port;
+      serve.open = o.open;
+      serve.speed = o.speed;
+      serve.verbose = o.verbose;
+      return web::Serve(serve, t.out, t.err);
+    }
     Session session(setup, t.out);
     if (o.command == Command::Run)
       return session.RunScript(*script, o.script == "-" ? "stdin" : o.script, t.err);

@@ -44,6 +44,11 @@ bool DoesNothing(const engine::Button& button) {
   return button.onClick.bindings.empty() && button.onClick.ListenerCount() == 0;
 }
 
+// A colour that shows nothing: none given, or an alpha of 00.
+bool IsClear(const std::string& color) {
+  return color.empty() || (color.size() == 9 && color.compare(7, 2, "00") == 0);
+}
+
 std::optional<NodeRect> RectOf(const Object& o) {
   for (const Object* at = &o; at; at = at->Parent()) {
     if (const auto* r = at->GetComponent<engine::UiRect>()) {
@@ -113,9 +118,12 @@ ScreenModel ScreenModelBuilder::Build() {
   rt.ForEachObject([&](Object& o) {
     if (!o.ActiveInHierarchy()) return true;
     ScreenNode node;
-    if (const auto* t = EnabledText(o)) node.text = NodeText{t->text};
+    if (const auto* t = EnabledText(o)) {
+      node.text = NodeText{t->text, t->fontSize, t->bold, t->alignment, t->color};
+    }
     if (const auto* image = o.GetComponent<engine::Image>(); image && image->Enabled()) {
-      node.image = NodeImage{ClipName(image->Shown()), image->fillAmount};
+      node.image =
+          NodeImage{ClipName(image->Shown()), image->fillAmount, image->fillMethod, image->color};
     }
     if (const auto* button = o.GetComponent<engine::Button>(); button && button->Enabled()) {
       NodeButton b;
@@ -128,7 +136,7 @@ ScreenModel ScreenModelBuilder::Build() {
       node.button = std::move(b);
     }
     if (const auto* field = o.GetComponent<engine::InputField>(); field && field->Enabled()) {
-      node.input = NodeInput{field->text};
+      node.input = NodeInput{field->text, field->placeholder};
     }
     if (auto* video = o.GetComponent<engine::VideoPlayer>(); video && video->Enabled()) {
       model.videos.push_back({ids.IdOf(o), o.Path(), ClipName(video->clip), video->isPlaying,
@@ -155,7 +163,14 @@ ScreenModel ScreenModelBuilder::Build() {
       }
       model.models.push_back(std::move(object));
     }
-    if (!node.text && !node.image && !node.button && !node.input && &o != webObject) return true;
+    const auto* ownRect = o.GetComponent<engine::UiRect>();
+    if (ownRect && ownRect->Enabled() && !IsClear(ownRect->color)) {
+      node.background = NodeBackground{ownRect->color, ownRect->cornerRadius};
+    }
+    if (!node.text && !node.image && !node.button && !node.input && !node.background &&
+        &o != webObject) {
+      return true;
+    }
     node.id = ids.IdOf(o);
     node.path = o.Path();
     node.rect = RectOf(o);
@@ -212,13 +227,28 @@ json ScreenModel::ToJson() const {
     json node = {{"id", n.id}, {"path", n.path}};
     if (n.rect)
       node["rect"] = {{"x", n.rect->x}, {"y", n.rect->y}, {"w", n.rect->w}, {"h", n.rect->h}};
-    if (n.text) node["text"] = {{"value", n.text->value}};
-    if (n.image) node["image"] = {{"sprite", n.image->sprite}, {"fill", n.image->fill}};
+    if (n.background) {
+      node["color"] = n.background->color;
+      node["cornerRadius"] = n.background->cornerRadius;
+    }
+    if (n.text) {
+      node["text"] = {{"value", n.text->value},
+                      {"fontSize", n.text->fontSize},
+                      {"bold", n.text->bold},
+                      {"alignment", n.text->alignment},
+                      {"color", n.text->color}};
+    }
+    if (n.image) {
+      node["image"] = {{"sprite", n.image->sprite},
+                       {"fill", n.image->fill},
+                       {"fillMethod", n.image->fillMethod},
+                       {"color", n.image->color}};
+    }
     if (n.button) {
       node["button"] = {{"label", n.button->label}, {"locked", n.button->locked}};
       if (n.button->labelNode) node["button"]["labelNode"] = *n.button->labelNode;
     }
-    if (n.input) node["input"] = {{"text", n.input->text}};
+    if (n.input) node["input"] = {{"text", n.input->text}, {"placeholder", n.input->placeholder}};
     list.push_back(std::move(node));
   }
   out["nodes"] = std::move(list);

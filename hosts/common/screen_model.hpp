@@ -23,13 +23,20 @@ struct NodeRect {
   float x = 0, y = 0, w = 0, h = 0;
 };
 
+// The display fields below change nothing the app does; the browser draws them.
 struct NodeText {
   std::string value;
+  float fontSize = 40;
+  bool bold = false;
+  std::string alignment = "center";
+  std::string color;
 };
 
 struct NodeImage {
   std::string sprite;  // the picture on show (the override when set); "" for none
   float fill = 1;      // 0..1
+  std::string fillMethod = "horizontal";
+  std::string color;  // a tint
 };
 
 struct NodeButton {
@@ -44,6 +51,13 @@ struct NodeButton {
 
 struct NodeInput {
   std::string text;
+  std::string placeholder;
+};
+
+// The background of the node's own UI rectangle.
+struct NodeBackground {
+  std::string color;
+  float cornerRadius = 0;
 };
 
 // One visible UI thing: an object active in the hierarchy with at least one of the parts, or
@@ -53,6 +67,7 @@ struct ScreenNode {
   std::string path;  // the object's path
   // Its own rectangle, else the nearest ancestor's; none when neither has one.
   std::optional<NodeRect> rect;
+  std::optional<NodeBackground> background;  // when its own rectangle has a visible colour
   std::optional<NodeText> text;  // an enabled Text that is not blank
   std::optional<NodeImage> image;
   std::optional<NodeButton> button;  // an enabled Button

@@ -20,12 +20,15 @@ constexpr int kStreamWaitMs = 2000;  // a stream with nothing new says so this o
 constexpr auto kInputWait = std::chrono::seconds(2);
 
 void Secure(httplib::Response& res) {
-  if (!res.has_header("Content-Security-Policy")) {
-    res.set_header("Content-Security-Policy", kPolicy);
+  static constexpr std::pair<const char*, const char*> kHeaders[] = {
+      {"Content-Security-Policy", kPolicy},
+      {"X-Content-Type-Options", "nosniff"},
+      {"Referrer-Policy", "no-referrer"},
+      {"Cache-Control", "no-store"},
+  };
+  for (const auto& [name, value] : kHeaders) {
+    if (!res.has_header(name)) res.set_header(name, value);
   }
-  res.set_header("X-Content-Type-Options", "nosniff");
-  res.set_header("Referrer-Policy", "no-referrer");
-  res.set_header("Cache-Control", "no-store");
 }
 
 void Refuse(httplib::Response& res, int status, const std::string& why) {

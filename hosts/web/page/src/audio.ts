@@ -1,0 +1,139 @@
+// What the app plays, through Web Audio: each source's clip from when the model says it
+// started until it stops, each one-shot once, nothing heard while the global pause holds.
+// Browsers let a page make sound only after a person's gesture: unlock() is called on the
+// first press.
+
+import type { Clip, ScreenModel } from "./model";
+
+export interface Played {
+  clip: string;
+  path: string;
+  at: number;
+}
+
+interface Voice {
+  clip: string;
+  node: AudioBufferSourceNode | null;
+  gain: GainNode | null;
+}
+
+export class Sound {
+  readonly played: Played[] = [];
+  private ctx: AudioContext | null = null;
+  private master: GainNode | null = null;
+  private buffers = new Map<string, Promise<AudioBuffer | null>>();
+  private voices = new Map<number, Voice>();
+  private lastShot = -1;
+  private paused = false;
+
+  unlock(): void {
+    const ctx = this.context();
+    if (ctx && ctx.state === "suspended") void ctx.resume();
+  }
+
+  get unlocked(): boolean {
+    return this.ctx?.state === "running";
+  }
+
+  update(model: ScreenModel): void {
+    this.paused = model.paused;
+    if (this.master) this.master.gain.value = model.paused ? 0 : 1;
+    const live = new Set<number>();
+    for (const source of model.audio) {
+      live.add(source.id);
+      const voice = this.voices.get(source.id);
+      if (source.playing && source.clip) {
+        if (!voice || voice.clip !== source.clip) {
+          this.stop(source.id);
+          this.start(source, model.time);
+        }
+      } else if (voice) {
+        this.stop(source.id);
+      }
+    }
+    for (const id of [...this.voices.keys()]) if (!live.has(id)) this.stop(id);
+    // One-shots already rung before this page came are not rung again.
+    const shots = model.oneShots;
+    if (this.lastShot < 0) {
+      this.lastShot = shots.length ? shots[shots.length - 1].seq : 0;
+      return;
+    }
+    for (const shot of shots) {
+      if (shot.seq <= this.lastShot) continue;
+      this.lastShot = shot.seq;
+      this.played.push({ clip: shot.clip, path: shot.path, at: model.time });
+      void this.play(shot.clip, false, 1).then((v) => void v);
+    }
+  }
+
+  private context(): AudioContext | null {
+    if (!this.ctx) {
+      try {
+        this.ctx = new AudioContext();
+        this.master = this.ctx.createGain();
+        this.master.gain.value = this.paused ? 0 : 1;
+        this.master.connect(this.ctx.destination);
+      } catch {
+        return null;
+      }
+    }
+    return this.ctx;
+  }
+
+  private buffer(clip: string): Promise<AudioBuffer | null> {
+    let b = this.buffers.get(clip);
+    if (!b) {
+      const ctx = this.context();
+      b = fetch(`/assets/${encodeURIComponent(clip)}`)
+        .then((r) => (r.ok ? r.arrayBuffer() : Promise.reject(new Error(String(r.status)))))
+        .then((bytes) => (ctx ? ctx.decodeAudioData(bytes) : null))
+        .catch(() => null);
+      this.buffers.set(clip, b);
+    }
+    return b;
+  }
+
+  private start(source: Clip, time: number): void {
+    const voice: Voice = { clip: source.clip, node: null, gain: null };
+    this.voices.set(source.id, voice);
+    this.played.push({ clip: source.clip, path: source.path, at: time });
+    void this.play(source.clip, source.loop ?? false, source.volume ?? 1).then((started) => {
+      if (!started) return;
+      // It may have stopped while its clip was on its way.
+      if (this.voices.get(source.id) !== voice) {
+        started.node.stop();
+        return;
+      }
+      voice.node = started.node;
+      voice.gain = started.gain;
+    });
+  }
+
+  private async play(
+    clip: string,
+    loop: boolean,
+    volume: number,
+  ): Promise<{ node: AudioBufferSourceNode; gain: GainNode } | null> {
+    const ctx = this.context();
+    const buffer = await this.buffer(clip);
+    if (!ctx || !buffer || !this.master) return null;
+    const node = ctx.createBufferSource();
+    node.buffer = buffer;
+    node.loop = loop;
+    const gain = ctx.createGain();
+    gain.gain.value = volume;
+    node.connect(gain).connect(this.master);
+    node.start();
+    return { node, gain };
+  }
+
+  private stop(id: number): void {
+    const voice = this.voices.get(id);
+    this.voices.delete(id);
+    try {
+      voice?.node?.stop();
+    } catch {
+      // already ended
+    }
+  }
+}

@@ -1,0 +1,259 @@
+// The page of Entrena's browser host: follows the app's screen model over one server-sent
+// events stream (the whole model, then JSON Patch per changed frame) and draws it; sends the
+// person's presses, typing and touches back as inputs.
+
+import { applyPatch, type Json, type Operation } from "./patch";
+import { CANVAS_HEIGHT, CANVAS_WIDTH, type ScreenModel, type ScreenNode } from "./model";
+import { UiRenderer } from "./render";
+import { Sound, type Played } from "./audio";
+import { WebFrame } from "./webframe";
+import { startLayer3d, type Drawn } from "./layer3d";
+
+interface EntrenaHooks {
+  model: ScreenModel | null;
+  played: Played[];
+  drawn: Drawn[];
+  connected: boolean;
+  wakeLock: boolean;
+  version: number;
+}
+
+declare global {
+  interface Window {
+    entrena: EntrenaHooks;
+  }
+}
+
+const stage = document.getElementById("stage")!;
+const phone = document.getElementById("phone")!;
+const ui = document.getElementById("ui")!;
+const status = document.getElementById("connection")!;
+const canvas = document.getElementById("layer3d") as HTMLCanvasElement;
+
+const sound = new Sound();
+const hooks: EntrenaHooks = {
+  model: null,
+  played: sound.played,
+  drawn: [],
+  connected: false,
+  wakeLock: false,
+  version: 0,
+};
+window.entrena = hooks;
+
+async function send(input: object): Promise<void> {
+  try {
+    const res = await fetch("/input", {
+      method: "POST",
+      headers: { "Content-Type": "application/json" },
+      body: JSON.stringify(input),
+    });
+    if (!res.ok && res.status === 401) status.textContent = "La sesión ha caducado: abre de nuevo la dirección que mostró entrena.";
+  } catch {
+    status.textContent = "Sin conexión con la app.";
+  }
+}
+
+const renderer = new UiRenderer(ui, {
+  press(node: ScreenNode) {
+    sound.unlock();
+    void send({ type: "press", id: node.id });
+  },
+  type(node: ScreenNode, text: string) {
+    void send({ type: "type", id: node.id, text });
+  },
+});
+
+const web = new WebFrame(stage, (event) => void send({ type: "web", ...event }));
+const layer = startLayer3d(canvas, {
+  send: (input) => void send(input),
+  nodeElement: (path) => renderer.elementByPath(path),
+});
+
+// ---- fitting the reference canvas to the window -----------------------------------------
+
+function fit(): void {
+  const narrow = window.innerWidth < 700;
+  document.body.classList.toggle("full-screen", narrow);
+  const margin = narrow ? 0 : 48;
+  const scale = Math.min(
+    (window.innerWidth - margin) / CANVAS_WIDTH,
+    (window.innerHeight - margin) / CANVAS_HEIGHT,
+  );
+  stage.style.transform = `scale(${scale})`;
+  phone.style.width = `${CANVAS_WIDTH * scale}px`;
+  phone.style.height = `${CANVAS_HEIGHT * scale}px`;
+  stage.dataset.scale = String(scale);
+}
+window.addEventListener("resize", fit);
+fit();
+
+// ---- touches: pointers on the screen outside the controls, in screen pixels -----------------
+
+const fingers = new Map<number, number>();
+function fingerOf(pointerId: number): number {
+  let f = fingers.get(pointerId);
+  if (f === undefined) {
+    const used = new Set(fingers.values());
+    f = 0;
+    while (used.has(f)) ++f;
+    fingers.set(pointerId, f);
+  }
+  return f;
+}
+function touch(e: PointerEvent, phase: string): void {
+  const box = stage.getBoundingClientRect();
+  const x = ((e.clientX - box.left) / box.width) * CANVAS_WIDTH;
+  const top = ((e.clientY - box.top) / box.height) * CANVAS_HEIGHT;
+  // The runtime's screen has y going up from the bottom edge.
+  void send({ type: "touch", finger: fingerOf(e.pointerId), phase, x, y: CANVAS_HEIGHT - top });
+  if (phase === "ended" || phase === "canceled") fingers.delete(e.pointerId);
+}
+stage.addEventListener("pointerdown", (e) => {
+  sound.unlock();
+  if ((e.target as Element).closest("button, input, iframe, video")) return;
+  stage.setPointerCapture(e.pointerId);
+  touch(e, "began");
+});
+stage.addEventListener("pointermove", (e) => {
+  if (fingers.has(e.pointerId)) touch(e, "moved");
+});
+stage.addEventListener("pointerup", (e) => {
+  if (fingers.has(e.pointerId)) touch(e, "ended");
+});
+stage.addEventListener("pointercancel", (e) => {
+  if (fingers.has(e.pointerId)) touch(e, "canceled");
+});
+window.addEventListener("keydown", () => sound.unlock(), { once: true });
+
+// ---- the tips video -----------------------------------------------------------------------
+
+const videos = new Map<number, HTMLVideoElement>();
+function showVideos(model: ScreenModel): void {
+  const live = new Set<number>();
+  for (const v of model.videos) {
+    live.add(v.id);
+    let el = videos.get(v.id);
+    const holder = renderer.elementByPath(v.path);
+    if (!el) {
+      el = document.createElement("video");
+      el.className = "video";
+      el.playsInline = true;
+      el.preload = "auto";
+      el.poster = "/assets/consejos.svg";
+      el.dataset.path = v.path;
+      el.setAttribute("aria-label", "Video de consejos");
+      videos.set(v.id, el);
+    }
+    if (holder && el.parentElement !== holder) holder.append(el);
+    const src = v.clip ? `/assets/${encodeURIComponent(v.clip)}` : "";
+    if (src && !el.src.endsWith(src)) el.src = src;
+    el.loop = v.loop ?? false;
+    el.muted = model.paused;
+    if (v.playing && el.paused && src) void el.play().catch(() => undefined);
+    if (!v.playing && !el.paused) el.pause();
+    el.dataset.playing = String(v.playing);
+  }
+  for (const [id, el] of videos) {
+    if (!live.has(id)) {
+      el.pause();
+      el.remove();
+      videos.delete(id);
+    }
+  }
+}
+
+// ---- keeping the screen awake while a workout's clock runs ---------------------------------
+
+let wakeLock: WakeLockSentinel | null = null;
+let lastRing = new Map<number, number>();
+let ringMovedAt = -Infinity;
+function workoutRunning(model: ScreenModel): boolean {
+  const rings = new Map<number, number>();
+  for (const n of model.nodes) {
+    if (n.image?.fillMethod === "radial") rings.set(n.id, n.image.fill);
+  }
+  for (const [id, fill] of rings) {
+    const before = lastRing.get(id);
+    if (before !== undefined && before !== fill) ringMovedAt = performance.now();
+  }
+  lastRing = rings;
+  return rings.size > 0 && performance.now() - ringMovedAt < 1500;
+}
+async function keepAwake(on: boolean): Promise<void> {
+  if (on && !wakeLock && "wakeLock" in navigator) {
+    try {
+      wakeLock = await navigator.wakeLock.request("screen");
+      wakeLock.addEventListener("release", () => {
+        wakeLock = null;
+        hooks.wakeLock = false;
+      });
+      hooks.wakeLock = true;
+    } catch {
+      // refused (a hidden page, a policy): the screen may sleep
+    }
+  } else if (!on && wakeLock) {
+    const lock = wakeLock;
+    wakeLock = null;
+    hooks.wakeLock = false;
+    await lock.release();
+  }
+}
+setInterval(() => {
+  if (hooks.model) void keepAwake(workoutRunning(hooks.model));
+}, 500);
+
+// ---- the model stream ---------------------------------------------------------------------
+
+let model: ScreenModel | null = null;
+let drawPending = false;
+function draw(): void {
+  drawPending = false;
+  if (!model) return;
+  document.body.dataset.scene = model.scene;
+  renderer.render(model);
+  showVideos(model);
+  web.update(model);
+  sound.update(model);
+  layer.update(model);
+  hooks.drawn = layer.drawn();
+  void keepAwake(workoutRunning(model));
+}
+function changed(): void {
+  hooks.model = model;
+  if (!drawPending) {
+    drawPending = true;
+    requestAnimationFrame(draw);
+  }
+}
+
+function connect(): void {
+  const events = new EventSource("/events");
+  events.addEventListener("open", () => {
+    hooks.connected = true;
+    status.textContent = "";
+  });
+  events.addEventListener("model", (e) => {
+    model = JSON.parse((e as MessageEvent).data) as ScreenModel;
+    hooks.version = Number((e as MessageEvent).lastEventId);
+    changed();
+  });
+  events.addEventListener("patch", (e) => {
+    if (!model) return;
+    try {
+      model = applyPatch(model as unknown as Json, JSON.parse((e as MessageEvent).data) as Operation[]) as unknown as ScreenModel;
+      hooks.version = Number((e as MessageEvent).lastEventId);
+      changed();
+    } catch {
+      // Out of step: start again from the whole model.
+      events.close();
+      model = null;
+      connect();
+    }
+  });
+  events.addEventListener("error", () => {
+    hooks.connected = false;
+    status.textContent = "Reconectando con la app…";
+  });
+}
+connect();

@@ -1,0 +1,312 @@
+// Draws the model's UI nodes as DOM elements in the reference canvas: every button a
+// <button> named by its label, every field an <input> with a label, every element carrying
+// data-path with its object path. Elements are kept by node id from one model to the next, so
+// focus and typing survive updates.
+
+import type { ScreenModel, ScreenNode } from "./model";
+
+export interface RenderHost {
+  press(node: ScreenNode): void;
+  type(node: ScreenNode, text: string): void;
+}
+
+type Kind = "button" | "input" | "box";
+
+interface Drawn {
+  kind: Kind;
+  root: HTMLElement;
+  picture?: HTMLElement;
+  label?: HTMLElement;
+  field?: HTMLInputElement;
+  sprite?: string;
+  tint?: string;
+  node: ScreenNode;
+}
+
+const CLOCK = /^\d{1,3}:\d{2}$/;
+
+function kindOf(node: ScreenNode): Kind {
+  if (node.input) return "input";
+  if (node.button) return "button";
+  return "box";
+}
+
+function isWhite(color?: string): boolean {
+  return !color || /^#ffffff(ff)?$/i.test(color);
+}
+
+export class UiRenderer {
+  private drawn = new Map<number, Drawn>();
+  private labelNodes = new Set<number>();
+
+  constructor(
+    private readonly root: HTMLElement,
+    private readonly host: RenderHost,
+  ) {}
+
+  element(id: number): HTMLElement | null {
+    return this.drawn.get(id)?.root ?? null;
+  }
+
+  elementByPath(path: string): HTMLElement | null {
+    for (const d of this.drawn.values()) if (d.node.path === path) return d.root;
+    return null;
+  }
+
+  render(model: ScreenModel): void {
+    this.labelNodes = new Set(
+      model.nodes.flatMap((n) => (n.button?.labelNode !== undefined ? [n.button.labelNode] : [])),
+    );
+    const seen = new Set<number>();
+    let order = 0;
+    for (const node of model.nodes) {
+      seen.add(node.id);
+      let d = this.drawn.get(node.id);
+      if (d && d.kind !== kindOf(node)) {
+        d.root.remove();
+        d = undefined;
+      }
+      if (!d) {
+        d = this.create(node);
+        this.drawn.set(node.id, d);
+      }
+      d.node = node;
+      this.update(d, model, order++);
+    }
+    for (const [id, d] of this.drawn) {
+      if (!seen.has(id)) {
+        d.root.remove();
+        this.drawn.delete(id);
+      }
+    }
+    // Drawing order is document order, so Tab follows the screen from top to bottom as laid out.
+    let previous: Element | null = null;
+    for (const node of model.nodes) {
+      const el = this.drawn.get(node.id)!.root;
+      const expected: Element | null = previous ? previous.nextElementSibling : this.root.firstElementChild;
+      if (expected !== el) {
+        if (previous) previous.after(el);
+        else this.root.prepend(el);
+      }
+      previous = el;
+    }
+    this.labelInputs(model);
+  }
+
+  private create(node: ScreenNode): Drawn {
+    const kind = kindOf(node);
+    let root: HTMLElement;
+    const d: Drawn = { kind, root: document.createElement("div"), node };
+    if (kind === "button") {
+      const button = document.createElement("button");
+      button.type = "button";
+      button.addEventListener("click", () => {
+        if (!d.node.button?.locked) this.host.press(d.node);
+      });
+      root = button;
+    } else if (kind === "input") {
+      root = document.createElement("div");
+      const field = document.createElement("input");
+      field.type = "text";
+      field.autocomplete = "off";
+      field.spellcheck = false;
+      field.className = "field";
+      let sent = "";
+      const finish = () => {
+        if (field.value === sent && field.value === (d.node.input?.text ?? "")) return;
+        sent = field.value;
+        this.host.type(d.node, field.value);
+      };
+      field.addEventListener("keydown", (e) => {
+        if (e.key === "Enter") {
+          e.preventDefault();
+          finish();
+        }
+      });
+      field.addEventListener("change", finish);
+      root.append(field);
+      d.field = field;
+    } else {
+      root = document.createElement("div");
+    }
+    root.id = `n${node.id}`;
+    root.classList.add("node", `node-${kind}`);
+    d.root = root;
+    return d;
+  }
+
+  private update(d: Drawn, model: ScreenModel, order: number): void {
+    const { node, root } = d;
+    root.dataset.path = node.path;
+    const r = node.rect ?? { x: 0, y: 0, w: 0, h: 0 };
+    const s = root.style;
+    s.left = `${r.x}px`;
+    s.top = `${r.y}px`;
+    s.width = `${r.w}px`;
+    s.height = `${r.h}px`;
+    s.zIndex = String(order + 1);
+    s.backgroundColor = node.color ?? "";
+    s.borderRadius = node.cornerRadius ? `${node.cornerRadius}px` : "";
+    root.classList.toggle("has-background", Boolean(node.color));
+
+    this.updatePicture(d);
+    this.updateText(d);
+
+    if (d.kind === "button" && node.button) {
+      const button = root as HTMLButtonElement;
+      const locked = node.button.locked;
+      button.classList.toggle("locked", locked);
+      if (locked) button.setAttribute("aria-disabled", "true");
+      else button.removeAttribute("aria-disabled");
+      // Named by its label: its own text, or the label node's (drawn by that node).
+      if (!node.text) button.setAttribute("aria-label", node.button.label || lastName(node.path));
+      else button.removeAttribute("aria-label");
+      button.title = locked ? `${node.button.label} (bloqueado)` : "";
+    }
+    if (d.kind === "input" && d.field && node.input) {
+      if (document.activeElement !== d.field && d.field.value !== node.input.text) {
+        d.field.value = node.input.text;
+      }
+      d.field.placeholder = node.input.placeholder ?? "";
+      d.field.style.fontSize = `${Math.round(r.h * 0.36)}px`;
+    }
+    // A button's label drawn by a node of its own is read with the button, not again.
+    if (this.labelNodes.has(node.id)) root.setAttribute("aria-hidden", "true");
+    else root.removeAttribute("aria-hidden");
+    void model;
+  }
+
+  private updatePicture(d: Drawn): void {
+    const image = d.node.image;
+    if (!image || !image.sprite) {
+      d.picture?.remove();
+      d.picture = undefined;
+      d.sprite = undefined;
+      return;
+    }
+    const tinted = !isWhite(image.color);
+    if (!d.picture || d.sprite !== image.sprite || d.tint !== (tinted ? image.color : undefined)) {
+      d.picture?.remove();
+      const url = `/assets/${encodeURIComponent(image.sprite)}`;
+      let picture: HTMLElement;
+      if (tinted) {
+        // A tint colours the picture's shape: the picture becomes a mask over the colour.
+        picture = document.createElement("div");
+        picture.style.backgroundColor = image.color!;
+        picture.style.maskImage = `url("${url}")`;
+        picture.style.maskSize = "contain";
+        picture.style.maskRepeat = "no-repeat";
+        picture.style.maskPosition = "center";
+      } else {
+        const img = document.createElement("img");
+        img.src = url;
+        img.alt = "";
+        img.draggable = false;
+        picture = img;
+      }
+      picture.classList.add("picture");
+      picture.setAttribute("aria-hidden", "true");
+      d.root.prepend(picture);
+      d.picture = picture;
+      d.sprite = image.sprite;
+      d.tint = tinted ? image.color : undefined;
+    }
+    const picture = d.picture;
+    const layout = d.node.text || d.kind === "button" ? "icon" : "fill";
+    picture.classList.toggle("picture-icon", layout === "icon" && Boolean(d.node.text));
+    const fill = Math.max(0, Math.min(1, image.fill));
+    const method = image.fillMethod ?? "horizontal";
+    picture.dataset.fill = fill.toFixed(4);
+    picture.dataset.fillMethod = method;
+    if (fill >= 1) {
+      picture.style.clipPath = "";
+      if (!d.tint) picture.style.maskImage = "";
+    } else if (method === "radial") {
+      // A ring fills clockwise from the top, as a clock's hand moves.
+      const mask = `conic-gradient(#000 ${fill * 360}deg, transparent 0deg)`;
+      picture.style.clipPath = "";
+      picture.style.maskImage = d.tint
+        ? `url("/assets/${encodeURIComponent(image.sprite)}"), ${mask}`
+        : mask;
+      picture.style.maskComposite = d.tint ? "intersect" : "";
+    } else if (method === "vertical") {
+      picture.style.clipPath = `inset(${(1 - fill) * 100}% 0 0 0)`;
+    } else {
+      picture.style.clipPath = `inset(0 ${(1 - fill) * 100}% 0 0)`;
+    }
+  }
+
+  private updateText(d: Drawn): void {
+    const text = d.node.text;
+    if (!text) {
+      d.label?.remove();
+      d.label = undefined;
+      return;
+    }
+    if (!d.label) {
+      d.label = document.createElement("span");
+      d.label.className = "text";
+      d.root.append(d.label);
+    }
+    const label = d.label;
+    if (label.textContent !== text.value) label.textContent = text.value;
+    const s = label.style;
+    s.fontSize = `${text.fontSize ?? 40}px`;
+    s.fontWeight = text.bold ? "700" : "400";
+    s.color = text.color ?? "";
+    const align = text.alignment ?? "center";
+    s.textAlign = align;
+    d.root.style.justifyContent =
+      align === "left" ? "flex-start" : align === "right" ? "flex-end" : "center";
+    const clock = CLOCK.test(text.value.trim());
+    // The workout clock is read out as it changes, without interrupting.
+    if (clock && d.kind === "box") {
+      d.root.setAttribute("role", "timer");
+      d.root.setAttribute("aria-live", "polite");
+      d.root.setAttribute("aria-atomic", "true");
+      d.root.setAttribute("aria-label", `Tiempo restante ${text.value}`);
+    } else if (d.root.getAttribute("role") === "timer") {
+      for (const a of ["role", "aria-live", "aria-atomic", "aria-label"]) d.root.removeAttribute(a);
+    }
+    if (d.kind === "box" && !clock && text.bold && (text.fontSize ?? 40) >= 56) {
+      d.root.setAttribute("role", "heading");
+      d.root.setAttribute("aria-level", "2");
+    } else if (d.root.getAttribute("role") === "heading") {
+      d.root.removeAttribute("role");
+      d.root.removeAttribute("aria-level");
+    }
+  }
+
+  // Each field is labelled by the text just above it, or by its placeholder.
+  private labelInputs(model: ScreenModel): void {
+    const nodes = model.nodes;
+    nodes.forEach((node, index) => {
+      if (!node.input) return;
+      const field = this.drawn.get(node.id)?.field;
+      if (!field) return;
+      let label: ScreenNode | undefined;
+      for (let i = index - 1; i >= 0; --i) {
+        const n = nodes[i];
+        if (!n.text || n.button || !n.rect || !node.rect || !n.text.value.trim()) continue;
+        const gap = node.rect.y - (n.rect.y + n.rect.h);
+        const overlaps = n.rect.x < node.rect.x + node.rect.w && node.rect.x < n.rect.x + n.rect.w;
+        if (gap >= -4 && gap <= 160 && overlaps) {
+          label = n;
+          break;
+        }
+      }
+      if (label) {
+        field.setAttribute("aria-labelledby", `n${label.id}`);
+        field.removeAttribute("aria-label");
+      } else {
+        field.removeAttribute("aria-labelledby");
+        field.setAttribute("aria-label", node.input.placeholder || lastName(node.path));
+      }
+    });
+  }
+}
+
+function lastName(path: string): string {
+  const parts = path.split("/");
+  return parts[parts.length - 1] ?? path;
+}

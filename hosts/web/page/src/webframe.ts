@@ -1,0 +1,123 @@
+// The app's web view: a sandboxed <iframe> over the screen minus the view's margins, showing
+// the data folder's copy of a page through /page/NAME. Its start, load and error go back to
+// the app as the view's callbacks; a bridge script the app asks to run is answered here (only
+// the form `entrena.call(TERM + TERM ...)`, each term a quoted text or navigator.userAgent:
+// nothing else is run).
+
+import type { ScreenModel } from "./model";
+
+export interface WebEventOut {
+  id: number;
+  load: number;
+  event: "started" | "loaded" | "error" | "fromPage";
+  text?: string;
+}
+
+export function bridgeAnswer(script: string): string | null {
+  let s = script.trim();
+  if (s.endsWith(";")) s = s.slice(0, -1).trim();
+  const open = "entrena.call(";
+  if (!s.startsWith(open) || !s.endsWith(")")) return null;
+  let rest = s.slice(open.length, -1);
+  let out = "";
+  for (;;) {
+    rest = rest.trim();
+    if (!rest) return null;
+    const q = rest[0];
+    if (q === "'" || q === '"') {
+      let i = 1;
+      for (; i < rest.length && rest[i] !== q; ++i) {
+        if (rest[i] === "\\" && i + 1 < rest.length) ++i;
+        out += rest[i];
+      }
+      if (i >= rest.length) return null;
+      rest = rest.slice(i + 1);
+    } else if (rest.startsWith("navigator.userAgent")) {
+      out += navigator.userAgent;
+      rest = rest.slice("navigator.userAgent".length);
+    } else {
+      return null;
+    }
+    rest = rest.trim();
+    if (!rest) return out;
+    if (rest[0] !== "+") return null;
+    rest = rest.slice(1);
+  }
+}
+
+export class WebFrame {
+  private frame: HTMLIFrameElement | null = null;
+  private shownLoad = -1;
+  private shownId = -1;
+  private answered = 0;
+
+  constructor(
+    private readonly stage: HTMLElement,
+    private readonly report: (event: WebEventOut) => void,
+  ) {}
+
+  update(model: ScreenModel): void {
+    const web = model.web;
+    if (!web || !web.visible || !web.page) {
+      if (!web || web.id !== this.shownId) this.close();
+      else if (this.frame) this.frame.hidden = !web.visible;
+      if (!web?.page) return;
+    }
+    const load = web.load ?? 0;
+    if (!this.frame || web.id !== this.shownId) {
+      this.close();
+      const frame = document.createElement("iframe");
+      frame.className = "web-frame";
+      frame.setAttribute("sandbox", "allow-scripts");
+      frame.setAttribute("referrerpolicy", "no-referrer");
+      frame.title = "Página de la app";
+      frame.dataset.path = web.path;
+      this.stage.append(frame);
+      this.frame = frame;
+      this.shownId = web.id;
+      this.answered = 0;
+    }
+    const frame = this.frame;
+    frame.hidden = !web.visible;
+    const [left, top, right, bottom] = web.margins;
+    // A frame does not stretch between its offsets: it is given its size.
+    frame.style.left = `${left}px`;
+    frame.style.top = `${top}px`;
+    frame.style.width = `${Math.max(0, 1080 - left - right)}px`;
+    frame.style.height = `${Math.max(0, 1920 - top - bottom)}px`;
+    frame.style.zIndex = "5000";
+    if (load !== this.shownLoad && web.page) {
+      this.shownLoad = load;
+      this.answered = 0;
+      const id = web.id;
+      this.report({ id, load, event: "started" });
+      // A missing page is an error, as the view reports it; the frame would only show the 404.
+      void fetch(web.page, { method: "GET", cache: "no-store" }).then(
+        (res) => {
+          if (!res.ok) {
+            this.report({ id, load, event: "error", text: `${res.status} ${web.url}` });
+            return;
+          }
+          frame.onload = () => {
+            if (this.shownLoad === load) this.report({ id, load, event: "loaded" });
+          };
+          frame.src = web.page!;
+        },
+        () => this.report({ id, load, event: "error", text: `unreachable ${web.url}` }),
+      );
+    }
+    for (const s of web.scripts ?? []) {
+      if (s.seq <= this.answered) continue;
+      this.answered = s.seq;
+      const answer = bridgeAnswer(s.script);
+      if (answer !== null) this.report({ id: web.id, load, event: "fromPage", text: answer });
+    }
+  }
+
+  private close(): void {
+    this.frame?.remove();
+    this.frame = null;
+    this.shownId = -1;
+    this.shownLoad = -1;
+  }
+}

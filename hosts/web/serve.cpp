@@ -1,0 +1,204 @@
+#include "hosts/web/serve.hpp"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+
+#include "engine/core/runtime.hpp"
+#include "engine/web/web.hpp"
+#include "hosts/common/app_instance.hpp"
+#include "hosts/common/driver.hpp"
+#include "hosts/common/screen_model.hpp"
+#include "hosts/web/browser_web_view.hpp"
+#include "hosts/web/model_stream.hpp"
+#include "hosts/web/security.hpp"
+#include "hosts/web/server.hpp"
+
+extern char** environ;
+
+namespace web {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kFrameSeconds = 1.0 / 60.0;
+constexpr std::uintmax_t kLogKeptBytes = 4u << 20;
+
+// The steady clock, running `speed` times faster.
+class FastClock final : public host::Clock {
+ public:
+  explicit FastClock(double speed) : speed_(speed) {}
+  double Now() override { return real_.Now() * speed_; }
+  void Sleep(double seconds) override { real_.Sleep(seconds / speed_); }
+
+ private:
+  host::SteadyClock real_;
+  double speed_;
+};
+
+// The log of a serve session: entrena.log in the data folder, the older half moved aside when
+// it has grown past kLogKeptBytes; with `verbose` every line also goes to `err`.
+class LogFile {
+ public:
+  LogFile(const fs::path& folder, bool verbose, std::ostream& err)
+      : path_(folder / "entrena.log"), verbose_(verbose), err_(err) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (fs::file_size(path_, ec) > kLogKeptBytes && !ec) {
+      fs::rename(path_, folder / "entrena.log.1", ec);
+    }
+    file_.open(path_, std::ios::app);
+  }
+  void Write(const std::string& line) {
+    std::lock_guard lock(mutex_);
+    if (file_) file_ << line << '\n' << std::flush;
+    if (verbose_) err_ << line << std::endl;
+  }
+
+ private:
+  fs::path path_;
+  bool verbose_;
+  std::ostream& err_;
+  std::ofstream file_;
+  std::mutex mutex_;
+};
+
+// Opens `url` with the desktop's opener when there is a desktop; says so when there is none.
+void OpenInBrowser(const std::string& url, std::ostream& err) {
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+    err << "entrena: no desktop here to open a browser on; open the address by hand" << std::endl;
+    return;
+  }
+  // The address is an argument of its own: no shell sees it.
+  std::string program = "xdg-open";
+  char* argv[] = {program.data(), const_cast<char*>(url.c_str()), nullptr};
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) {
+    err << "entrena: xdg-open is not installed; open the address by hand" << std::endl;
+  }
+  // The opener returns at once; its exit is collected without waiting for it.
+  if (pid > 0) waitpid(pid, nullptr, WNOHANG);
+}
+
+InputOutcome Apply(host::Driver& driver, BrowserWebViews& views, PageInput& input) {
+  InputOutcome out;
+  auto result = [&](const host::InputResult& r) {
+    out.applied = r.applied;
+    out.why = r.found;
+  };
+  if (auto* press = std::get_if<PressInput>(&input)) {
+    result(driver.Press(driver.Find(press->id)));
+  } else if (auto* type = std::get_if<TypeInput>(&input)) {
+    result(driver.Type(driver.Find(type->id), type->text));
+  } else if (auto* touch = std::get_if<TouchInput>(&input)) {
+    driver.Touch(touch->finger, touch->phase, host::ScreenPoint{touch->x, touch->y});
+    out.applied = true;
+  } else if (auto* camera = std::get_if<CameraInput>(&input)) {
+    out.applied = driver.CameraPose(camera->position, camera->rotation);
+    if (!out.applied) out.why = "the scene has no camera";
+  } else if (auto* plane = std::get_if<PlaneInput>(&input)) {
+    driver.Plane(plane->height);
+    out.applied = true;
+  } else if (std::holds_alternative<NoPlanesInput>(input)) {
+    driver.NoPlanes();
+    out.applied = true;
+  } else if (auto* event = std::get_if<WebEventInput>(&input)) {
+    out.applied = views.Deliver(*event, out.why);
+  }
+  return out;
+}
+
+}  // namespace
+
+int Serve(const ServeOptions& options, std::ostream& out, std::ostream& err) {
+  std::error_code ec;
+  if (!fs::is_regular_file(options.page / "index.html", ec)) {
+    err << "entrena: the browser page is not built (no " << (options.page / "index.html").string()
+        << "); build the project first" << std::endl;
+    return 2;
+  }
+  LogFile log(options.data, options.verbose, err);
+  host::AppSetup setup;
+  setup.content = options.content;
+  setup.shipped = options.shipped;
+  setup.data = options.data;
+  setup.logSink = [&log](const std::string& line) { log.Write(line); };
+  host::AppInstance app(std::move(setup));
+  engine::Runtime& runtime = app.GetRuntime();
+
+  BrowserWebViews views(app.GetPaths().data);
+  runtime.Shared<engine::WebViewHost>() = views.Host();
+  host::Driver driver(runtime);
+  host::ScreenModelBuilder builder(driver);
+  if (const std::string why = app.Start(); !why.empty()) {
+    err << "entrena: the app could not start: " << why << std::endl;
+    return 2;
+  }
+
+  ModelStream stream;
+  InputQueue inputs;
+  ServerConfig config;
+  config.port = options.port;
+  config.token = NewToken();
+  config.page = options.page;
+  config.assets = app.GetPaths().content / "assets";
+  config.pages = app.GetPaths().data;
+  Server server(config, stream, inputs);
+  std::string why;
+  bool portTaken = false;
+  if (!server.Bind(why, portTaken)) {
+    err << "entrena: " << why << std::endl;
+    return 2;
+  }
+
+  auto publish = [&] {
+    nlohmann::json model = builder.Build().ToJson();
+    views.Describe(model);
+    stream.Publish(std::move(model));
+    return stream.Version();
+  };
+  publish();
+  server.Start();
+
+  const std::string address =
+      "http://127.0.0.1:" + std::to_string(server.Port()) + "/?token=" + config.token;
+  out << "Entrena está en marcha: abre " << address << " en tu navegador";
+  if (portTaken) out << " (el puerto " << options.port << " estaba ocupado)";
+  out << "; Ctrl-C para salir." << std::endl;
+  if (options.open) OpenInBrowser(address, err);
+
+  FastClock clock(options.speed > 0 ? options.speed : 1);
+  driver.Follow(clock);
+  host::SteadyClock real;
+  double next = real.Now();
+  while (!host::StopRequested()) {
+    std::vector<InputQueue::Item> items = inputs.TakeAll();
+    std::vector<InputOutcome> outcomes;
+    outcomes.reserve(items.size());
+    for (auto& item : items) outcomes.push_back(Apply(driver, views, item.input));
+    const double now = real.Now();
+    if (now >= next || !items.empty()) {
+      driver.CatchUp();
+      if (now >= next) next = std::max(next + kFrameSeconds, now - kFrameSeconds);
+    }
+    const long version = publish();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      outcomes[i].version = version;
+      items[i].done.set_value(std::move(outcomes[i]));
+    }
+    inputs.Wait(next - real.Now());
+  }
+  inputs.Close();
+  server.Stop();
+  out << "Entrena se ha cerrado; tu progreso está guardado." << std::endl;
+  return 0;
+}
+
+}  // namespace web
