@@ -15,9 +15,9 @@ engine::WebViewHost BrowserWebViews::Host() {
 }
 
 std::string BrowserWebViews::PageAddress(const std::string& url) const {
-  constexpr std::string_view kScheme = "file://";
-  if (!url.starts_with(kScheme)) return {};
-  const std::filesystem::path file(engine::PercentDecode(url.substr(kScheme.size())));
+  const std::optional<std::string> local = engine::LocalPathOf(url);
+  if (!local) return {};
+  const std::filesystem::path file(*local);
   if (file.parent_path().lexically_normal() != pages_.lexically_normal()) return {};
   const std::string name = file.filename().string();
   if (!PlainFileName(name) || ContentTypeFor(name).empty()) return {};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 
 namespace web {
@@ -66,36 +67,50 @@ void RequireNode(const json* model, int id, const char* part, const char* what) 
   }
 }
 
-PageInput Read(const json& body, const json* model) {
-  if (!body.is_object() || body.size() != 1) {
-    throw Refused{"an input is an object with exactly one key (press, type, touch, camera, "
-                  "plane, noplanes or web)"};
+// Refuses keys of `body` other than "type" and `allowed`.
+void OnlyKeys(const json& body, std::initializer_list<const char*> allowed) {
+  for (const auto& [key, value] : body.items()) {
+    if (key == "type") continue;
+    bool known = false;
+    for (const char* a : allowed) known = known || key == a;
+    if (!known) throw Refused{"unexpected key \"" + key + "\" in a " + body.at("type").get<std::string>() + " input"};
   }
-  const std::string& kind = body.begin().key();
-  const json& value = body.begin().value();
+}
+
+PageInput Read(const json& body, const json* model) {
+  if (!body.is_object() || !body.contains("type") || !body.at("type").is_string()) {
+    throw Refused{"an input is an object whose \"type\" is press, type, touch, camera, plane, "
+                  "noplanes or web"};
+  }
+  const std::string kind = body.at("type").get<std::string>();
   if (kind == "press") {
-    PressInput in{NodeId(value, "press")};
+    OnlyKeys(body, {"id"});
+    PressInput in{NodeId(Member(body, "id", "press"), "press.id")};
     RequireNode(model, in.id, "button", "a button");
     return in;
   }
   if (kind == "type") {
-    TypeInput in{NodeId(Member(value, "id", "type"), "type.id"),
-                 Text(Member(value, "text", "type"), "type.text")};
+    OnlyKeys(body, {"id", "text"});
+    TypeInput in{NodeId(Member(body, "id", "type"), "type.id"),
+                 Text(Member(body, "text", "type"), "type.text")};
     RequireNode(model, in.id, "input", "an input field");
     return in;
   }
   if (kind == "touch") {
+    OnlyKeys(body, {"finger", "phase", "x", "y"});
     TouchInput in;
-    const json& finger = Member(value, "finger", "touch");
+    const json& finger = Member(body, "finger", "touch");
     if (!finger.is_number_integer() || finger.get<long long>() < 0 ||
         finger.get<long long>() > 9) {
       throw Refused{"touch.finger must be a whole number from 0 to 9"};
     }
     in.finger = finger.get<int>();
-    const std::string phase = Text(Member(value, "phase", "touch"), "touch.phase");
+    const std::string phase = Text(Member(body, "phase", "touch"), "touch.phase");
     static const std::pair<const char*, engine::TouchPhase> kPhases[] = {
-        {"began", engine::TouchPhase::Began},   {"moved", engine::TouchPhase::Moved},
-        {"stationary", engine::TouchPhase::Stationary}, {"ended", engine::TouchPhase::Ended},
+        {"began", engine::TouchPhase::Began},
+        {"moved", engine::TouchPhase::Moved},
+        {"stationary", engine::TouchPhase::Stationary},
+        {"ended", engine::TouchPhase::Ended},
         {"canceled", engine::TouchPhase::Canceled}};
     bool known = false;
     for (const auto& [name, p] : kPhases) {
@@ -105,13 +120,14 @@ PageInput Read(const json& body, const json* model) {
       }
     }
     if (!known) throw Refused{"touch.phase must be began, moved, stationary, ended or canceled"};
-    in.x = Finite(Member(value, "x", "touch"), "touch.x");
-    in.y = Finite(Member(value, "y", "touch"), "touch.y");
+    in.x = Finite(Member(body, "x", "touch"), "touch.x");
+    in.y = Finite(Member(body, "y", "touch"), "touch.y");
     return in;
   }
   if (kind == "camera") {
-    const json& p = Member(value, "position", "camera");
-    const json& r = Member(value, "rotation", "camera");
+    OnlyKeys(body, {"position", "rotation"});
+    const json& p = Member(body, "position", "camera");
+    const json& r = Member(body, "rotation", "camera");
     if (!p.is_array() || p.size() != 3) throw Refused{"camera.position must be [x, y, z]"};
     if (!r.is_array() || r.size() != 4) throw Refused{"camera.rotation must be [x, y, z, w]"};
     CameraInput in;
@@ -125,32 +141,36 @@ PageInput Read(const json& body, const json* model) {
     in.rotation = {in.rotation.x / n, in.rotation.y / n, in.rotation.z / n, in.rotation.w / n};
     return in;
   }
-  if (kind == "plane") return PlaneInput{Finite(value, "plane")};
+  if (kind == "plane") {
+    OnlyKeys(body, {"height"});
+    return PlaneInput{Finite(Member(body, "height", "plane"), "plane.height")};
+  }
   if (kind == "noplanes") {
-    if (value != true) throw Refused{"noplanes must be true"};
+    OnlyKeys(body, {});
     return NoPlanesInput{};
   }
   if (kind == "web") {
+    OnlyKeys(body, {"id", "load", "event", "text"});
     WebEventInput in;
-    in.id = NodeId(Member(value, "id", "web"), "web.id");
-    const json& load = Member(value, "load", "web");
+    in.id = NodeId(Member(body, "id", "web"), "web.id");
+    const json& load = Member(body, "load", "web");
     if (!load.is_number_integer() || load.get<long long>() < 0) {
       throw Refused{"web.load must be a whole number"};
     }
     in.load = load.get<long>();
-    in.event = Text(Member(value, "event", "web"), "web.event");
+    in.event = Text(Member(body, "event", "web"), "web.event");
     if (in.event != "started" && in.event != "loaded" && in.event != "error" &&
         in.event != "fromPage") {
       throw Refused{"web.event must be started, loaded, error or fromPage"};
     }
-    in.text = value.contains("text") ? Text(value.at("text"), "web.text") : std::string();
-    const json* web = model && model->contains("web") ? &model->at("web") : nullptr;
-    if (!web || !web->is_object() || web->value("id", 0) != in.id) {
+    in.text = body.contains("text") ? Text(body.at("text"), "web.text") : std::string();
+    const json* view = model && model->contains("web") ? &model->at("web") : nullptr;
+    if (!view || !view->is_object() || view->value("id", 0) != in.id) {
       throw Refused{"node " + std::to_string(in.id) + " is not the web view on the screen"};
     }
     return in;
   }
-  throw Refused{"unknown input \"" + kind +
+  throw Refused{"unknown input type \"" + kind +
                 "\" (press, type, touch, camera, plane, noplanes or web)"};
 }
 

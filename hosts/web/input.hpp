@@ -1,13 +1,14 @@
 #pragma once
 
 // One input from the page (the body of POST /input), read and checked on a server thread
-// before it goes to the frame thread. Shapes, each an object with exactly one key:
-//   {"press": ID}                                  a click on the button of node ID
-//   {"type": {"id": ID, "text": "..."}}            the end of editing of the field of node ID
-//   {"touch": {"finger": N, "phase": "began", "x": X, "y": Y}}   screen pixels, top left
-//   {"camera": {"position": [x, y, z], "rotation": [x, y, z, w]}}
-//   {"plane": HEIGHT}  {"noplanes": true}
-//   {"web": {"id": ID, "load": N, "event": "started|loaded|error|fromPage", "text": "..."}}
+// before it goes to the frame thread. One object whose "type" says what it is:
+//   {"type": "press", "id": ID}                    a click on the button of node ID
+//   {"type": "type", "id": ID, "text": "..."}      the end of editing of the field of node ID
+//   {"type": "touch", "finger": N, "phase": "began", "x": X, "y": Y}
+//                                                  screen pixels, y up from the bottom edge
+//   {"type": "camera", "position": [x, y, z], "rotation": [x, y, z, w]}
+//   {"type": "plane", "height": H}  {"type": "noplanes"}
+//   {"type": "web", "id": ID, "load": N, "event": "started|loaded|error|fromPage", "text": "..."}
 
 #include <string>
 #include <string_view>

@@ -10,6 +10,7 @@
 #include <iostream>
 #include <mutex>
 
+#include "app/web/sample_web_view.hpp"
 #include "engine/core/runtime.hpp"
 #include "engine/web/web.hpp"
 #include "hosts/common/app_instance.hpp"
@@ -133,7 +134,8 @@ int Serve(const ServeOptions& options, std::ostream& out, std::ostream& err) {
   host::AppInstance app(std::move(setup));
   engine::Runtime& runtime = app.GetRuntime();
 
-  BrowserWebViews views(app.GetPaths().data);
+  const fs::path pages = app.GetPaths().data / app::SampleWebView::kPagesFolder;
+  BrowserWebViews views(pages);
   runtime.Shared<engine::WebViewHost>() = views.Host();
   host::Driver driver(runtime);
   host::ScreenModelBuilder builder(driver);
@@ -149,7 +151,8 @@ int Serve(const ServeOptions& options, std::ostream& out, std::ostream& err) {
   config.token = NewToken();
   config.page = options.page;
   config.assets = app.GetPaths().content / "assets";
-  config.pages = app.GetPaths().data;
+  config.pages = pages;
+  config.models = app.GetPaths().content / "models";
   Server server(config, stream, inputs);
   std::string why;
   bool portTaken = false;

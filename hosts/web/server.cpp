@@ -189,6 +189,15 @@ void Server::Configure(httplib::Server& server) {
     ServeFile(res, config_.pages, name);
   });
 
+  server.Get(R"(/models/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
+    const std::string name = req.matches[1];
+    if (!name.ends_with(".json")) {
+      Refuse(res, 404, "not found");
+      return;
+    }
+    ServeFile(res, config_.models, name);
+  });
+
   server.Get("/events", [this](const httplib::Request&, httplib::Response& res) {
     if (streams_.fetch_add(1) >= config_.maxStreams) {
       --streams_;

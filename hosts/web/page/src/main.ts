@@ -14,7 +14,8 @@ interface EntrenaHooks {
   played: Played[];
   drawn: Drawn[];
   connected: boolean;
-  wakeLock: boolean;
+  keepAwake: boolean; // the page wants the screen kept awake (a workout's clock runs)
+  wakeLock: boolean; // and the browser granted it
   version: number;
 }
 
@@ -36,6 +37,7 @@ const hooks: EntrenaHooks = {
   played: sound.played,
   drawn: [],
   connected: false,
+  keepAwake: false,
   wakeLock: false,
   version: 0,
 };
@@ -181,6 +183,7 @@ function workoutRunning(model: ScreenModel): boolean {
   return rings.size > 0 && performance.now() - ringMovedAt < 1500;
 }
 async function keepAwake(on: boolean): Promise<void> {
+  hooks.keepAwake = on;
   if (on && !wakeLock && "wakeLock" in navigator) {
     try {
       wakeLock = await navigator.wakeLock.request("screen");

@@ -1,0 +1,150 @@
+// What the browser tests share: a running `entrena serve`, Debian's chromium driven by
+// playwright-core, screenshots saved for the build, and axe-core over each screen.
+
+import { spawn, execFileSync } from "node:child_process";
+import { mkdtempSync, mkdirSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import { createRequire } from "node:module";
+
+const here = dirname(fileURLToPath(import.meta.url));
+export const root = resolve(here, "../..");
+const pageModules = join(root, "hosts/web/page/node_modules");
+const require = createRequire(join(pageModules, "x.js"));
+const { chromium } = require("playwright-core");
+const axeSource = readFileSync(require.resolve("axe-core/axe.min.js"), "utf8");
+
+export const binary = process.env.ENTRENA_BINARY ?? join(root, "build/dev/entrena");
+export const shots = process.env.ENTRENA_SHOTS ?? join(root, "build/browser-shots");
+mkdirSync(shots, { recursive: true });
+
+// A running app: `entrena serve` on a free port, with a data folder of its own.
+export async function startApp({ speed = 1, data } = {}) {
+  const folder = data ?? mkdtempSync(join(tmpdir(), "entrena-browser-"));
+  const proc = spawn(
+    binary,
+    ["serve", "--port", "0", "--speed", String(speed), "--data", folder,
+     "--content", join(root, "content")],
+    { stdio: ["ignore", "pipe", "pipe"] },
+  );
+  let out = "";
+  let err = "";
+  proc.stderr.on("data", (d) => (err += d));
+  const url = await new Promise((ok, fail) => {
+    const timer = setTimeout(() => fail(new Error(`no address from entrena: ${out} ${err}`)), 30000);
+    proc.stdout.on("data", (d) => {
+      out += d;
+      const m = out.match(/http:\/\/127\.0\.0\.1:(\d+)\/\?token=([0-9a-f]+)/);
+      if (m) {
+        clearTimeout(timer);
+        ok(m[0]);
+      }
+    });
+    proc.on("exit", (code) => fail(new Error(`entrena exited (${code}): ${out} ${err}`)));
+  });
+  const m = url.match(/:(\d+)\/\?token=([0-9a-f]+)/);
+  const app = {
+    url,
+    port: Number(m[1]),
+    token: m[2],
+    data: folder,
+    origin: `http://127.0.0.1:${m[1]}`,
+    output: () => out,
+    // Stops it as Ctrl-C does; resolves with its exit code.
+    async stop({ keep = false } = {}) {
+      if (proc.exitCode === null) {
+        const done = new Promise((ok) => proc.on("exit", (code) => ok(code)));
+        proc.kill("SIGINT");
+        app.exitCode = await done;
+      }
+      if (!keep && !data) rmSync(folder, { recursive: true, force: true });
+      return app.exitCode ?? proc.exitCode;
+    },
+  };
+  return app;
+}
+
+// Runs an `entrena run` script against a data folder (after the server has stopped).
+export function runScript(data, script) {
+  return execFileSync(binary, ["run", "-", "--data", data, "--content", join(root, "content")], {
+    input: script,
+    encoding: "utf8",
+  });
+}
+
+function chromiumPath() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const name of ["chromium", "chromium-browser"]) {
+    try {
+      return execFileSync("sh", ["-c", `command -v ${name}`], { encoding: "utf8" }).trim();
+    } catch {
+      // not this one
+    }
+  }
+  throw new Error("no chromium on PATH (scripts/install-deps installs Debian's)");
+}
+
+export async function launch() {
+  return chromium.launch({
+    executablePath: chromiumPath(),
+    args: [
+      "--disable-gpu",
+      "--disable-quic",
+      "--no-first-run",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+      "--autoplay-policy=no-user-gesture-required",
+    ],
+  });
+}
+
+// A page opened on the app, with what it logged kept for failures.
+export async function openApp(browser, app, { width = 540, height = 960 } = {}) {
+  const context = await browser.newContext({ viewport: { width, height } });
+  const page = await context.newPage();
+  page.problems = [];
+  page.on("pageerror", (e) => page.problems.push(e.message));
+  await page.goto(app.url);
+  await waitForModel(page, `m.scene !== ""`);
+  return page;
+}
+
+// Waits until `expression` holds of the page's last model `m`. The predicate is made here and
+// handed over as a function's source, since the page's script policy forbids eval in it.
+export async function waitForModel(page, expression, { timeout = 20000 } = {}) {
+  const predicate = new Function(
+    `const m = window.entrena && window.entrena.model; return Boolean(m) && (${expression});`,
+  );
+  await page.waitForFunction(predicate, undefined, { timeout, polling: 50 });
+}
+
+export async function scene(page, name) {
+  await waitForModel(page, `m.scene === ${JSON.stringify(name)}`);
+}
+
+// The node of the last model on `path`, or undefined.
+export async function modelNode(page, path) {
+  return page.evaluate((p) => window.entrena.model.nodes.find((n) => n.path === p), path);
+}
+
+export async function shot(page, name) {
+  await page.waitForTimeout(150);  // pictures decoded
+  await page.screenshot({ path: join(shots, `${name}.png`) });
+}
+
+// axe-core over the page: the serious and critical violations, as "rule: target" lines.
+export async function accessibilityProblems(page) {
+  if (!(await page.evaluate(() => Boolean(window.axe)))) await page.evaluate(axeSource);
+  return page.evaluate(async () => {
+    const r = await window.axe.run(document, { resultTypes: ["violations"] });
+    return r.violations
+      .filter((v) => v.impact === "serious" || v.impact === "critical")
+      .flatMap((v) => v.nodes.map((n) => `${v.id}: ${n.target.join(" ")} ${n.failureSummary ?? ""}`));
+  });
+}
+
+export function node(page, path) {
+  return page.locator(`[data-path="${path}"]`);
+}
