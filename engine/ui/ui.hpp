@@ -17,7 +17,7 @@ inline constexpr float kCanvasHeight = 1920;
 class Text : public Component {
  public:
   std::string text;
-  float fontSize = 40;                // in reference-canvas pixels
+  float fontSize = 40;  // in reference-canvas pixels
   bool bold = false;
   std::string alignment = "center";  // left, center or right
   std::string color = "#1F2933FF";   // #RRGGBB or #RRGGBBAA

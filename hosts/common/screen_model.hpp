@@ -68,7 +68,7 @@ struct ScreenNode {
   // Its own rectangle, else the nearest ancestor's; none when neither has one.
   std::optional<NodeRect> rect;
   std::optional<NodeBackground> background;  // when its own rectangle has a visible colour
-  std::optional<NodeText> text;  // an enabled Text that is not blank
+  std::optional<NodeText> text;              // an enabled Text that is not blank
   std::optional<NodeImage> image;
   std::optional<NodeButton> button;  // an enabled Button
   std::optional<NodeInput> input;    // an enabled InputField

@@ -73,14 +73,17 @@ void OnlyKeys(const json& body, std::initializer_list<const char*> allowed) {
     if (key == "type") continue;
     bool known = false;
     for (const char* a : allowed) known = known || key == a;
-    if (!known) throw Refused{"unexpected key \"" + key + "\" in a " + body.at("type").get<std::string>() + " input"};
+    if (!known)
+      throw Refused{"unexpected key \"" + key + "\" in a " + body.at("type").get<std::string>() +
+                    " input"};
   }
 }
 
 PageInput Read(const json& body, const json* model) {
   if (!body.is_object() || !body.contains("type") || !body.at("type").is_string()) {
-    throw Refused{"an input is an object whose \"type\" is press, type, touch, camera, plane, "
-                  "noplanes or web"};
+    throw Refused{
+        "an input is an object whose \"type\" is press, type, touch, camera, plane, "
+        "noplanes or web"};
   }
   const std::string kind = body.at("type").get<std::string>();
   if (kind == "press") {
@@ -100,8 +103,7 @@ PageInput Read(const json& body, const json* model) {
     OnlyKeys(body, {"finger", "phase", "x", "y"});
     TouchInput in;
     const json& finger = Member(body, "finger", "touch");
-    if (!finger.is_number_integer() || finger.get<long long>() < 0 ||
-        finger.get<long long>() > 9) {
+    if (!finger.is_number_integer() || finger.get<long long>() < 0 || finger.get<long long>() > 9) {
       throw Refused{"touch.finger must be a whole number from 0 to 9"};
     }
     in.finger = finger.get<int>();

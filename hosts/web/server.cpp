@@ -14,8 +14,9 @@ namespace {
 
 constexpr const char* kPolicy = "default-src 'self'";
 // The shipped pages carry their styles inline; their frame is sandboxed besides.
-constexpr const char* kPagePolicy = "default-src 'self'; style-src 'self' 'unsafe-inline'; "
-                                    "sandbox allow-scripts";
+constexpr const char* kPagePolicy =
+    "default-src 'self'; style-src 'self' 'unsafe-inline'; "
+    "sandbox allow-scripts";
 constexpr int kStreamWaitMs = 2000;  // a stream with nothing new says so this often
 constexpr auto kInputWait = std::chrono::seconds(2);
 
@@ -119,7 +120,8 @@ Server::~Server() { Stop(); }
 void Server::Configure(httplib::Server& server) {
   const int threads = config_.threads;
   server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-  server.set_payload_max_length(config_.maxBody);
+  // The 64 KiB limit is enforced by the handlers (with a 413); this only caps what is read.
+  server.set_payload_max_length(std::size_t(1) << 20);
   server.set_keep_alive_max_count(100);
   server.set_read_timeout(5, 0);
   server.set_write_timeout(5, 0);
@@ -135,7 +137,8 @@ void Server::Configure(httplib::Server& server) {
     if (req.method == "GET" && req.path == "/" && req.has_param("token")) {
       if (!SameSecret(req.get_param_value("token"), config_.token)) {
         ++unauthorised_;
-        Refuse(res, 401, "the address's token is not this launch's: use the address entrena printed");
+        Refuse(res, 401,
+               "the address's token is not this launch's: use the address entrena printed");
         return httplib::Server::HandlerResponse::Handled;
       }
       // The token leaves the address bar and the history at once; the cookie carries it.
@@ -154,6 +157,14 @@ void Server::Configure(httplib::Server& server) {
     if (req.method != "GET" && !OriginAllowed(req.get_header_value("Origin"), port_)) {
       Refuse(res, 403, "inputs are taken only from the app's own page");
       return httplib::Server::HandlerResponse::Handled;
+    }
+    // Said before the body is read; a body without a length is cut at the same size (400).
+    if (req.has_header("Content-Length")) {
+      const std::string length = req.get_header_value("Content-Length");
+      if (length.size() > 12 || std::stoull("0" + length) > config_.maxBody) {
+        Refuse(res, 413, "the body is larger than 64 KiB");
+        return httplib::Server::HandlerResponse::Handled;
+      }
     }
     return httplib::Server::HandlerResponse::Unhandled;
   });
@@ -228,6 +239,10 @@ void Server::Configure(httplib::Server& server) {
   });
 
   server.Post("/input", [this](const httplib::Request& req, httplib::Response& res) {
+    if (req.body.size() > config_.maxBody) {
+      Refuse(res, 413, "the body is larger than 64 KiB");
+      return;
+    }
     const auto model = model_.Latest();
     ParsedInput parsed = ParseInput(req.body, model.get());
     if (!parsed.error.empty()) {
@@ -240,7 +255,8 @@ void Server::Configure(httplib::Server& server) {
       return;
     }
     if (queued->wait_for(kInputWait) != std::future_status::ready) {
-      JsonAnswer(res, 503, {{"applied", false}, {"error", "the app did not take the input in time"}});
+      JsonAnswer(res, 503,
+                 {{"applied", false}, {"error", "the app did not take the input in time"}});
       return;
     }
     const InputOutcome outcome = queued->get();

@@ -64,8 +64,8 @@ class InputQueue {
 };
 
 struct ServerConfig {
-  int port = 0;       // 0: any free port
-  std::string token;  // the launch secret
+  int port = 0;                  // 0: any free port
+  std::string token;             // the launch secret
   std::filesystem::path page;    // the built page: index.html and its files
   std::filesystem::path assets;  // the content's assets
   std::filesystem::path pages;   // the data folder's copies of shipped pages

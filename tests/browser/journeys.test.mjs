@@ -131,6 +131,8 @@ test("a home routine's five minutes run through pause and continue to the bell a
     // refuse the lock itself, so the page's wish is what is checked).
     await page.waitForFunction(() => window.entrena.keepAwake === true);
     await press(page, "Pausa");
+    await page.getByRole("button", { name: "Continuar" }).waitFor();
+    await page.waitForTimeout(100);
     const paused = await clock(page, reloj);
     await page.waitForTimeout(1000);  // a minute of the app's time
     assert.equal(await clock(page, reloj), paused, "the clock stands still while paused");

@@ -21,10 +21,10 @@ TEST(BrowserSecurity, OnlyThisServersOwnNamesAndPortPassTheHostCheck) {
     const char* host;
     bool allowed;
   } cases[] = {
-      {"127.0.0.1:8765", true},       {"localhost:8765", true},     {"[::1]:8765", true},
-      {"127.0.0.1:8766", false},      {"127.0.0.1", false},         {"evil.example:8765", false},
-      {"localhost.evil:8765", false}, {"127.0.0.1:8765.x", false},  {"", false},
-      {"LOCALHOST:8765", false},      {"127.0.0.1:87650", false},   {"x127.0.0.1:8765", false},
+      {"127.0.0.1:8765", true},       {"localhost:8765", true},    {"[::1]:8765", true},
+      {"127.0.0.1:8766", false},      {"127.0.0.1", false},        {"evil.example:8765", false},
+      {"localhost.evil:8765", false}, {"127.0.0.1:8765.x", false}, {"", false},
+      {"LOCALHOST:8765", false},      {"127.0.0.1:87650", false},  {"x127.0.0.1:8765", false},
   };
   for (const auto& c : cases) EXPECT_EQ(web::HostAllowed(c.host, 8765), c.allowed) << c.host;
   EXPECT_TRUE(web::OriginAllowed("http://localhost:8765", 8765));
@@ -38,10 +38,12 @@ TEST(BrowserSecurity, FileNamesThatCouldLeaveTheirFolderAreRefused) {
     const char* name;
     bool plain;
   } cases[] = {
-      {"logo.svg", true},       {"audio_abs.wav", true}, {"a-b_c.1.jpg", true},
-      {"../prefs.sqlite3", false}, {"..", false},       {"a/../b.svg", false},
-      {"a/b.svg", false},       {"a\\b.svg", false},    {".hidden", false},
-      {"%2e%2e", false},        {"", false},            {"x..svg", false},
+      {"logo.svg", true},    {"audio_abs.wav", true},
+      {"a-b_c.1.jpg", true}, {"../prefs.sqlite3", false},
+      {"..", false},         {"a/../b.svg", false},
+      {"a/b.svg", false},    {"a\\b.svg", false},
+      {".hidden", false},    {"%2e%2e", false},
+      {"", false},           {"x..svg", false},
   };
   for (const auto& c : cases) EXPECT_EQ(web::PlainFileName(c.name), c.plain) << c.name;
   EXPECT_FALSE(web::PlainFileName(std::string("a\0b.svg", 7)));
@@ -85,8 +87,9 @@ TEST(BrowserInputs, GoodInputsAreReadAndBadOnesRefusedWithAReason) {
       {R"({"type": "web", "id": 9, "load": 1, "event": "loaded"})", ""},
       {R"({"type": "press", "id": 3)", "the body is not JSON"},
       {"", "the body is not JSON"},
-      {R"([1, 2])", "an input is an object whose \"type\" is press, type, touch, camera, plane, "
-                    "noplanes or web"},
+      {R"([1, 2])",
+       "an input is an object whose \"type\" is press, type, touch, camera, plane, "
+       "noplanes or web"},
       {R"({"type": "jump"})",
        "unknown input type \"jump\" (press, type, touch, camera, plane, noplanes or web)"},
       {R"({"type": "press", "id": 5})", "node 5 (Canvas/Titulo) is not a button"},
@@ -106,17 +109,17 @@ TEST(BrowserInputs, GoodInputsAreReadAndBadOnesRefusedWithAReason) {
        "node 3 is not the web view on the screen"},
       {R"({"type": "web", "id": 9, "load": 1, "event": "eval"})",
        "web.event must be started, loaded, error or fromPage"},
-      {R"({"type": "press", "id": [[[[[[[[[[1]]]]]]]]]]})",
-       "the input nests deeper than 8 levels"},
+      {R"({"type": "press", "id": [[[[[[[[[[1]]]]]]]]]]})", "the input nests deeper than 8 levels"},
   };
   for (const auto& c : cases) {
     const web::ParsedInput p = web::ParseInput(c.body, &model);
     EXPECT_EQ(p.error, c.error) << c.body;
   }
-  const std::string longText = R"({"type": "type", "id": 4, "text": ")" + std::string(5000, 'a') +
-                               R"("})";
+  const std::string longText =
+      R"({"type": "type", "id": 4, "text": ")" + std::string(5000, 'a') + R"("})";
   EXPECT_EQ(web::ParseInput(longText, &model).error, "type.text is longer than 4096 bytes");
-  const web::ParsedInput typed = web::ParseInput(R"({"type": "type", "id": 4, "text": "Ana"})", &model);
+  const web::ParsedInput typed =
+      web::ParseInput(R"({"type": "type", "id": 4, "text": "Ana"})", &model);
   ASSERT_TRUE(std::holds_alternative<web::TypeInput>(typed.input));
   EXPECT_EQ(std::get<web::TypeInput>(typed.input).text, "Ana");
   EXPECT_EQ(web::ParseInput(R"({"type": "press", "id": 3})", nullptr).error,

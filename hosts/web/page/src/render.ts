@@ -38,6 +38,8 @@ function isWhite(color?: string): boolean {
 export class UiRenderer {
   private drawn = new Map<number, Drawn>();
   private labelNodes = new Set<number>();
+  // Nodes drawn inside a button on the button's own rectangle (its icon, its label).
+  private inner = new Set<number>();
 
   constructor(
     private readonly root: HTMLElement,
@@ -57,6 +59,13 @@ export class UiRenderer {
     this.labelNodes = new Set(
       model.nodes.flatMap((n) => (n.button?.labelNode !== undefined ? [n.button.labelNode] : [])),
     );
+    this.inner.clear();
+    const buttons = model.nodes.filter((n) => n.button && n.rect);
+    for (const n of model.nodes) {
+      if (n.button || !n.rect) continue;
+      const holder = buttons.find((b) => n.path.startsWith(`${b.path}/`) && sameRect(b.rect!, n.rect!));
+      if (holder) this.inner.add(n.id);
+    }
     const seen = new Set<number>();
     let order = 0;
     for (const node of model.nodes) {
@@ -149,6 +158,7 @@ export class UiRenderer {
     s.borderRadius = node.cornerRadius ? `${node.cornerRadius}px` : "";
     root.classList.toggle("has-background", Boolean(node.color));
 
+    root.classList.toggle("inner", this.inner.has(node.id));
     this.updatePicture(d);
     this.updateText(d);
 
@@ -179,6 +189,7 @@ export class UiRenderer {
   private updatePicture(d: Drawn): void {
     const image = d.node.image;
     if (!image || !image.sprite) {
+      d.root.classList.remove("has-picture");
       d.picture?.remove();
       d.picture = undefined;
       d.sprite = undefined;
@@ -192,7 +203,8 @@ export class UiRenderer {
       if (tinted) {
         // A tint colours the picture's shape: the picture becomes a mask over the colour.
         picture = document.createElement("div");
-        picture.style.backgroundColor = image.color!;
+        // As an image, not a background colour: the shape is what shows, not a box of colour.
+        picture.style.backgroundImage = `linear-gradient(${image.color}, ${image.color})`;
         picture.style.maskImage = `url("${url}")`;
         picture.style.maskSize = "contain";
         picture.style.maskRepeat = "no-repeat";
@@ -212,8 +224,12 @@ export class UiRenderer {
       d.tint = tinted ? image.color : undefined;
     }
     const picture = d.picture;
-    const layout = d.node.text || d.kind === "button" ? "icon" : "fill";
-    picture.classList.toggle("picture-icon", layout === "icon" && Boolean(d.node.text));
+    // A button shows its picture as an icon before its label, and so do the icon and label
+    // nodes drawn on a button's rectangle; anything else fills its box.
+    const inner = this.inner.has(d.node.id);
+    const icon = (d.kind === "button" && Boolean(d.node.text)) || inner;
+    picture.classList.toggle("picture-icon", icon);
+    d.root.classList.toggle("has-picture", !icon);
     const fill = Math.max(0, Math.min(1, image.fill));
     const method = image.fillMethod ?? "horizontal";
     picture.dataset.fill = fill.toFixed(4);
@@ -238,6 +254,7 @@ export class UiRenderer {
 
   private updateText(d: Drawn): void {
     const text = d.node.text;
+    d.root.classList.toggle("has-text", Boolean(text));
     if (!text) {
       d.label?.remove();
       d.label = undefined;
@@ -304,6 +321,10 @@ export class UiRenderer {
       }
     });
   }
+}
+
+function sameRect(a: { x: number; y: number; w: number; h: number }, b: typeof a): boolean {
+  return a.x === b.x && a.y === b.y && a.w === b.w && a.h === b.h;
 }
 
 function lastName(path: string): string {
