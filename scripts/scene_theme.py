@@ -154,6 +154,9 @@ def _style_components(o, style):
             image["color"] = BRAND
         elif name == "Fondo" and image.get("sprite") == "timer_ring.svg":
             image["color"] = RING
+        elif name == "Barra":
+            image["fillMethod"] = "vertical"
+            image["color"] = BRAND
     if "InputField" in comps:
         field = comps["InputField"]
         field.pop("placeholder", None)

@@ -27,16 +27,7 @@ std::string NotANumber(const std::string& what, const std::string& word) {
 }
 
 std::optional<engine::TouchPhase> ParsePhase(const std::string& word) {
-  static const std::pair<const char*, engine::TouchPhase> kPhases[] = {
-      {"began", engine::TouchPhase::Began},
-      {"moved", engine::TouchPhase::Moved},
-      {"stationary", engine::TouchPhase::Stationary},
-      {"ended", engine::TouchPhase::Ended},
-      {"canceled", engine::TouchPhase::Canceled}};
-  for (const auto& [name, phase] : kPhases) {
-    if (word == name) return phase;
-  }
-  return std::nullopt;
+  return host::TouchPhaseNamed(word);
 }
 
 AppSetup AppSetupOf(const SessionSetup& setup, std::function<void(const std::string&)> sink) {

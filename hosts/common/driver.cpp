@@ -25,6 +25,19 @@ void SteadyClock::Sleep(double seconds) {
   if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
+std::optional<engine::TouchPhase> TouchPhaseNamed(std::string_view word) {
+  static const std::pair<const char*, engine::TouchPhase> kPhases[] = {
+      {"began", engine::TouchPhase::Began},
+      {"moved", engine::TouchPhase::Moved},
+      {"stationary", engine::TouchPhase::Stationary},
+      {"ended", engine::TouchPhase::Ended},
+      {"canceled", engine::TouchPhase::Canceled}};
+  for (const auto& [name, phase] : kPhases) {
+    if (word == name) return phase;
+  }
+  return std::nullopt;
+}
+
 void RequestStop() { stopRequested = 1; }
 bool StopRequested() { return stopRequested != 0; }
 

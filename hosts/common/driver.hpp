@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "engine/core/math.hpp"
@@ -51,6 +52,9 @@ class NodeIds {
   std::map<int, std::weak_ptr<const engine::Object>> objects_;
   int next_ = 1;
 };
+
+// The touch phase a word names (began, moved, stationary, ended, canceled), or nothing.
+std::optional<engine::TouchPhase> TouchPhaseNamed(std::string_view word);
 
 // A point on the screen, in pixels from the top left.
 struct ScreenPoint {

@@ -1,5 +1,7 @@
 #include "hosts/web/input.hpp"
 
+#include "hosts/common/driver.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
@@ -108,20 +110,9 @@ PageInput Read(const json& body, const json* model) {
     }
     in.finger = finger.get<int>();
     const std::string phase = Text(Member(body, "phase", "touch"), "touch.phase");
-    static const std::pair<const char*, engine::TouchPhase> kPhases[] = {
-        {"began", engine::TouchPhase::Began},
-        {"moved", engine::TouchPhase::Moved},
-        {"stationary", engine::TouchPhase::Stationary},
-        {"ended", engine::TouchPhase::Ended},
-        {"canceled", engine::TouchPhase::Canceled}};
-    bool known = false;
-    for (const auto& [name, p] : kPhases) {
-      if (phase == name) {
-        in.phase = p;
-        known = true;
-      }
-    }
-    if (!known) throw Refused{"touch.phase must be began, moved, stationary, ended or canceled"};
+    const auto named = host::TouchPhaseNamed(phase);
+    if (!named) throw Refused{"touch.phase must be began, moved, stationary, ended or canceled"};
+    in.phase = *named;
     in.x = Finite(Member(body, "x", "touch"), "touch.x");
     in.y = Finite(Member(body, "y", "touch"), "touch.y");
     return in;

@@ -44,9 +44,19 @@ async function loggedIn(page, name = "Ana") {
   await scene(page, "Menu");
 }
 
+// Logs in and opens the first home routine.
+async function absRoutine(page) {
+  await loggedIn(page);
+  await press(page, "Rutinas en casa");
+  await press(page, "Abdominales");
+  await scene(page, "AbsRutina");
+}
+
 async function press(page, label) {
   await page.getByRole("button", { name: label, exact: true }).click();
 }
+
+const reloj = "Canvas/PanAbs/Temporizador/Reloj";
 
 async function clock(page, path) {
   return (await modelNode(page, path))?.text?.value;
@@ -113,13 +123,9 @@ test("every section of the main menu opens and leads back", async () => {
 
 test("a home routine's five minutes run through pause and continue to the bell and unlock the next exercise", async () => {
   const app = await startApp({ speed: 60 });
-  const reloj = "Canvas/PanAbs/Temporizador/Reloj";
   try {
     const page = await openApp(browser, app);
-    await loggedIn(page);
-    await press(page, "Rutinas en casa");
-    await press(page, "Abdominales");
-    await scene(page, "AbsRutina");
+    await absRoutine(page);
     await node(page, reloj).waitFor();
     assert.equal(await clock(page, reloj), "05:00");
     await checkScreen(page, "11-rutina");
@@ -159,10 +165,7 @@ test("choosing a duration sets the routine's timer", async () => {
   const app = await startApp();
   try {
     const page = await openApp(browser, app);
-    await loggedIn(page);
-    await press(page, "Rutinas en casa");
-    await press(page, "Abdominales");
-    await scene(page, "AbsRutina");
+    await absRoutine(page);
     await press(page, "Elegir tiempo");
     await scene(page, "SelectTiempo");
     await checkScreen(page, "15-duracion");
@@ -181,10 +184,7 @@ test("the tutorial shows its video and leads to the exercise", async () => {
   const app = await startApp();
   try {
     const page = await openApp(browser, app);
-    await loggedIn(page);
-    await press(page, "Rutinas en casa");
-    await press(page, "Abdominales");
-    await scene(page, "AbsRutina");
+    await absRoutine(page);
     await press(page, "Ver tutorial");
     await scene(page, "Tutorial");
     await page.locator("video").waitFor({ state: "attached" });
@@ -245,13 +245,9 @@ test("the BMI calculator answers good input and explains bad input", async () =>
 
 test("a page reloaded mid-workout finds the timer still running", async () => {
   const app = await startApp({ speed: 10 });
-  const reloj = "Canvas/PanAbs/Temporizador/Reloj";
   try {
     let page = await openApp(browser, app);
-    await loggedIn(page);
-    await press(page, "Rutinas en casa");
-    await press(page, "Abdominales");
-    await scene(page, "AbsRutina");
+    await absRoutine(page);
     await press(page, "Iniciar");
     await waitForModel(page, `m.nodes.some((n) => n.path === ${JSON.stringify(reloj)} && n.text.value !== "05:00")`);
     const before = await clock(page, reloj);

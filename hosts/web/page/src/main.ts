@@ -141,6 +141,7 @@ function showVideos(model: ScreenModel): void {
       el = document.createElement("video");
       el.className = "video";
       el.playsInline = true;
+      el.controls = true;
       el.preload = "auto";
       el.poster = "/assets/consejos.svg";
       el.dataset.path = v.path;
