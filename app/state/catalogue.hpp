@@ -245,13 +245,6 @@ constexpr std::span<const HomeExercise> ExercisesOf(Category category) {
   return std::span<const HomeExercise>(kHomeExercises).subspan(first, last - first);
 }
 
-// The exercise of `category` named exactly `id`, or nullptr: the ids that the category's screen
-// and its audio controller answer to.
-constexpr const HomeExercise* FindExercise(Category category, std::string_view id) {
-  const HomeExercise* row = FindExercise(id);
-  return row != nullptr && row->category == category ? row : nullptr;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Outdoor machines: no unlock flag, coach, title or place in the chain
 

@@ -218,7 +218,8 @@ TEST(Recognition, EachConsumerActsOnExactlyItsIds) {
   for (const Row& want : expected) {
     SCOPED_TRACE(Quoted(want.id));
     for (const cat::HomeCategory& category : cat::kHomeCategories) {
-      const bool acts = cat::FindExercise(category.category, want.id) != nullptr;
+      const cat::HomeExercise* row = cat::FindExercise(want.id);
+      const bool acts = row != nullptr && row->category == category.category;
       EXPECT_EQ(acts, want.screenAndAudio == category.category) << category.screen;
     }
     EXPECT_EQ(cat::FindExercise(want.id) != nullptr, want.coach);
