@@ -84,9 +84,13 @@ try {
   const field = page.getByRole("textbox", { name: "¿Cómo te llamas?" });
   await field.fill("Ana");
   await field.press("Enter");
+  await wait(page, () => window.entrena.model.nodes.some((n) => n.input?.text === "Ana"));
   await page.getByRole("button", { name: "Entrar" }).click();
   await wait(page, () => window.entrena.model.scene === "Menu");
-  await press(page, "Canvas/Principal/BtnCasa");
+  await page.waitForTimeout(1000);
+  const has = (path) =>
+    page.evaluate((p) => window.entrena.model.nodes.some((n) => n.path === p), path);
+  if (!(await has("Canvas/Casa/Abdominales"))) await press(page, "Canvas/Principal/BtnCasa");
   await press(page, "Canvas/Casa/Abdominales");
   await wait(page, () => window.entrena.model.scene === "AbsRutina");
   await press(page, "Canvas/PanAbs/Controles/Empezar");
