@@ -1,6 +1,7 @@
 // Fuzzes the script reader: every line is split into words (which must survive being quoted
 // and read again) and the numbers in them are parsed; then the whole input runs as a script
-// of the entrena program on a small content folder with a fresh store.
+// of the entrena program with a fresh store, on a small content folder or (after a first line
+// "# shipped") on the shipped content, with any frame step but a bounded count of frames.
 
 #include <stdlib.h>
 
@@ -10,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "hosts/cli/session.hpp"
 #include "hosts/common/script_text.hpp"
@@ -32,10 +34,8 @@ fs::path TempBase() {
 // Longer runs say nothing new about the reader and would only slow the fuzzer down.
 constexpr double kMostFrames = 200;
 
-// Checks the words of one line; false when the line asks for more frames than a fuzz run
-// should spend.
-bool CheckLine(std::string_view line) {
-  const host::Tokens tokens = host::Tokenize(line);
+// Checks the words of one line.
+void CheckLine(const host::Tokens& tokens) {
   if (!tokens.error.empty() && !tokens.words.empty()) Fail("words despite an error");
   std::string requoted;
   for (const std::string& word : tokens.words) {
@@ -53,16 +53,31 @@ bool CheckLine(std::string_view line) {
     (void)host::ParseBool(word);
   }
   if (host::Tokenize(requoted).words != tokens.words) Fail("a quoted line reads differently");
-
-  const auto& w = tokens.words;
-  if (w.empty()) return true;
-  if (w[0] == "dt") return false;  // a tiny step turns every wait into a long run
-  if ((w[0] == "frames" || w[0] == "wait") && w.size() > 1) {
-    auto n = host::ParseNumber(w[1]);
-    if (n && (*n > kMostFrames / (w[0] == "wait" ? 60 : 1))) return false;
-  }
-  return true;
 }
+
+// The frames a script asks for, following its `dt` lines as the program does: `frames N` runs
+// N, `wait S` as many as S needs at the step in force. Any step is allowed (a huge one reaches
+// running times far past what a person sees); only the count of frames is bounded.
+class FrameBudget {
+ public:
+  // False once the script has asked for more frames than a fuzz run should spend.
+  bool Take(const std::vector<std::string>& w) {
+    if (w.size() < 2) return true;
+    const auto n = host::ParseNumber(w[1]);
+    if (!n) return true;  // the program refuses the line
+    if (w[0] == "dt" && *n > 0) dt_ = *n;
+    if (w[0] == "frames" && *n > 0) frames_ += *n;
+    if (w[0] == "wait" && *n > 0) {
+      if (*n / dt_ > kMostFrames) return false;
+      frames_ += double(host::WaitFrames(*n, dt_));
+    }
+    return frames_ <= kMostFrames;
+  }
+
+ private:
+  double dt_ = 1.0 / 60;
+  double frames_ = 0;
+};
 
 struct Folders {
   fs::path base;
@@ -78,18 +93,26 @@ struct Folders {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static Folders folders;
   const std::string script(reinterpret_cast<const char*>(data), size);
+  FrameBudget budget;
   bool runnable = true;
   std::istringstream lines(script);
-  for (std::string line; std::getline(lines, line);) runnable = CheckLine(line) && runnable;
+  for (std::string line; std::getline(lines, line);) {
+    const host::Tokens tokens = host::Tokenize(line);
+    CheckLine(tokens);
+    runnable = budget.Take(tokens.words) && runnable;
+  }
   if (!runnable) return -1;
-
+  // A first line "# shipped" runs the script on the shipped content: its buttons and their
+  // bindings, the app's components behind them.
+  const bool shipped = script.starts_with("# shipped\n");
   const fs::path dataDir = folders.base / "data";
   std::error_code ec;
   fs::remove_all(dataDir, ec);
   fs::create_directories(dataDir);
   std::ostringstream out, err;
   {
-    cli::Session session({ENTRENA_FIXTURES "/cli", "", dataDir}, out);
+    cli::Session session({shipped ? ENTRENA_SOURCE_CONTENT : ENTRENA_FIXTURES "/cli", "", dataDir},
+                         out);
     std::istringstream in(script);
     const int code = session.RunScript(in, "fuzz.script", err);
     if (code != 0 && code != 1 && code != 2) Fail("exit code " + std::to_string(code));
