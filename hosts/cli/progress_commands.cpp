@@ -83,8 +83,7 @@ int ImportProgress(const fs::path& data, const fs::path& file, Terminal& t) {
   }
   if (size > host::kMaxProgressFileBytes) {
     t.err << "entrena: " << file.string() << ": larger than a progress file can be ("
-          << host::kMaxProgressFileBytes / (1024 * 1024) << " MiB); nothing was imported"
-          << std::endl;
+          << (host::kMaxProgressFileBytes >> 20) << " MiB); nothing was imported" << std::endl;
     return kExitFailed;
   }
   std::ifstream in(file, std::ios::binary);

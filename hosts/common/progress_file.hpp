@@ -22,7 +22,7 @@ struct Progress {
 // The version of the file's shape that this program writes and reads.
 inline constexpr int kProgressFileVersion = 1;
 // The largest progress file read: far more than a lifetime of workouts.
-inline constexpr std::size_t kMaxProgressFileBytes = 16 * 1024 * 1024;
+inline constexpr std::size_t kMaxProgressFileBytes = std::size_t{16} << 20;
 
 // What the store holds: "Usuario", every unlock key that is set, the history.
 Progress ReadProgress(const engine::Prefs& prefs);
