@@ -18,6 +18,7 @@ TINTED = "#E6F4F1FF"   # quiet panels
 LOCKED = "#E4E7EBFF"
 SCREEN = "#F4F6F8FF"   # the page's background behind everything
 RING = "#D3DCE6FF"
+MINT = "#D1FAE5FF"     # small text over the header band
 
 # name -> (background, corner radius, text colour, font size, bold, alignment)
 STYLES = {
@@ -27,7 +28,7 @@ STYLES = {
     "greeting":  (None, 0, INK, 50, True, "left"),
     "body":      (None, 0, INK, 40, False, "center"),
     "note":      (None, 0, MUTED, 34, False, "center"),
-    "status":    (None, 0, MUTED, 28, False, "left"),
+    "status":    (BRAND, 0, MINT, 24, False, "left"),  # drawn over the header band
     "tip":       (CARD, 28, INK, 36, False, "left"),
     "result":    (TINTED, 28, INK, 42, True, "center"),
     "clock":     (None, 0, INK, 64, True, "center"),

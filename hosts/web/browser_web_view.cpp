@@ -21,7 +21,7 @@ std::string BrowserWebViews::PageAddress(const std::string& url) const {
   if (file.parent_path().lexically_normal() != pages_.lexically_normal()) return {};
   const std::string name = file.filename().string();
   if (!PlainFileName(name) || ContentTypeFor(name).empty()) return {};
-  return "/page/" + name;
+  return prefix_ + name;
 }
 
 void BrowserWebViews::Describe(nlohmann::json& model) const {

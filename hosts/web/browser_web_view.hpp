@@ -21,7 +21,9 @@ class BrowserWebView;
 class BrowserWebViews {
  public:
   // `pages` is the folder that /page/NAME serves from (the data folder's page copies).
-  explicit BrowserWebViews(std::filesystem::path pages) : pages_(std::move(pages)) {}
+  // Addresses are /page/KEY/NAME with a `key`, else /page/NAME.
+  explicit BrowserWebViews(std::filesystem::path pages, std::string key = {})
+      : pages_(std::move(pages)), prefix_(key.empty() ? "/page/" : "/page/" + key + "/") {}
   BrowserWebViews(const BrowserWebViews&) = delete;
   BrowserWebViews& operator=(const BrowserWebViews&) = delete;
 
@@ -43,6 +45,7 @@ class BrowserWebViews {
  private:
   friend class BrowserWebView;
   std::filesystem::path pages_;
+  std::string prefix_;
   std::vector<BrowserWebView*> live_;  // oldest first
 };
 

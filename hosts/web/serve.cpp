@@ -135,7 +135,8 @@ int Serve(const ServeOptions& options, std::ostream& out, std::ostream& err) {
   engine::Runtime& runtime = app.GetRuntime();
 
   const fs::path pages = app.GetPaths().data / app::SampleWebView::kPagesFolder;
-  BrowserWebViews views(pages);
+  const std::string pagesKey = NewToken().substr(0, 32);
+  BrowserWebViews views(pages, pagesKey);
   runtime.Shared<engine::WebViewHost>() = views.Host();
   host::Driver driver(runtime);
   host::ScreenModelBuilder builder(driver);
@@ -149,6 +150,7 @@ int Serve(const ServeOptions& options, std::ostream& out, std::ostream& err) {
   ServerConfig config;
   config.port = options.port;
   config.token = NewToken();
+  config.pagesKey = pagesKey;
   config.page = options.page;
   config.assets = app.GetPaths().content / "assets";
   config.pages = pages;

@@ -131,6 +131,11 @@ void Server::Configure(httplib::Server& server) {
       Refuse(res, 403, "this server answers only to 127.0.0.1, localhost and [::1] on its port");
       return httplib::Server::HandlerResponse::Handled;
     }
+    const std::string framePages = "/page/" + config_.pagesKey + "/";
+    if (req.method == "GET" && !config_.pagesKey.empty() && req.path.size() > framePages.size() &&
+        SameSecret(req.path.substr(0, framePages.size()), framePages)) {
+      return httplib::Server::HandlerResponse::Unhandled;
+    }
     const std::string cookie = CookieName(port_);
     const auto given = CookieValue(req.get_header_value("Cookie"), cookie);
     const bool haveCookie = given && SameSecret(*given, config_.token);
@@ -190,7 +195,12 @@ void Server::Configure(httplib::Server& server) {
     ServeFile(res, config_.assets, req.matches[1]);
   });
   server.Get(R"(/page/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
-    const std::string name = req.matches[1];
+    std::string name = req.matches[1];
+    const std::string key = config_.pagesKey + "/";
+    if (!config_.pagesKey.empty() && name.size() > key.size() &&
+        SameSecret(name.substr(0, key.size()), key)) {
+      name = name.substr(key.size());
+    }
     // Only the page copies' kinds: the data folder also holds the store and the log.
     if (!name.ends_with(".html") && !name.ends_with(".js") && !name.ends_with(".jpg")) {
       Refuse(res, 404, "not found");

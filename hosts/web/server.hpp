@@ -64,8 +64,11 @@ class InputQueue {
 };
 
 struct ServerConfig {
-  int port = 0;                  // 0: any free port
-  std::string token;             // the launch secret
+  int port = 0;       // 0: any free port
+  std::string token;  // the launch secret
+  // A second secret for the web frame's pages, /page/KEY/NAME: the sandboxed frame has an
+  // origin of its own and so no cookie; the key grants reading the page copies, nothing else.
+  std::string pagesKey;
   std::filesystem::path page;    // the built page: index.html and its files
   std::filesystem::path assets;  // the content's assets
   std::filesystem::path pages;   // the data folder's copies of shipped pages

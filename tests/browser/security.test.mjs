@@ -52,6 +52,9 @@ const authed = (extra = {}) => ({ Cookie: cookie, ...extra });
 test("a request without the token is refused, and the address's token becomes a strict cookie", async () => {
   const res = await request({ path: "/" });
   assert.equal(res.status, 401);
+  // The frame's page key is not the token and is not guessed.
+  assert.equal((await request({ path: "/page/0123456789abcdef/about.html" })).status, 401);
+  assert.equal((await request({ path: `/page/${app.token}/about.html` })).status, 401);
   assert.equal((await request({ path: "/?token=0000" })).status, 401);
   assert.equal((await request({ path: "/", headers: { Cookie: `entrena_${app.port}=nope` } })).status, 401);
   const first = await request({ path: `/?token=${app.token}` });

@@ -165,6 +165,9 @@ TEST(BrowserWebView, OnlyTheDataFoldersPageCopiesHaveAnAddressInThePage) {
   EXPECT_EQ(views.PageAddress(engine::FileAddress("/data/prefs.sqlite3")), "");
   EXPECT_EQ(views.PageAddress(engine::FileAddress("/data/pages/a b.html")), "");
   EXPECT_EQ(views.PageAddress("https://example.org/about.html"), "");
+  web::BrowserWebViews keyed("/data/pages", "k3y");
+  EXPECT_EQ(keyed.PageAddress(engine::FileAddress("/data/pages/about.html")),
+            "/page/k3y/about.html");
 }
 
 }  // namespace

@@ -80,11 +80,17 @@ export class WebFrame {
     const frame = this.frame;
     frame.hidden = !web.visible;
     const [left, top, right, bottom] = web.margins;
-    // A frame does not stretch between its offsets: it is given its size.
+    // The page inside is laid out in the window's own pixels, as on a phone: the frame gets the
+    // size it has on screen, and is scaled back into the reference canvas.
+    const scale = Number(this.stage.dataset.scale) || 1;
+    const width = Math.max(0, 1080 - left - right);
+    const height = Math.max(0, 1920 - top - bottom);
     frame.style.left = `${left}px`;
     frame.style.top = `${top}px`;
-    frame.style.width = `${Math.max(0, 1080 - left - right)}px`;
-    frame.style.height = `${Math.max(0, 1920 - top - bottom)}px`;
+    frame.style.width = `${width * scale}px`;
+    frame.style.height = `${height * scale}px`;
+    frame.style.transform = `scale(${1 / scale})`;
+    frame.style.transformOrigin = "0 0";
     frame.style.zIndex = "5000";
     if (load !== this.shownLoad && web.page) {
       this.shownLoad = load;
