@@ -25,6 +25,7 @@ STYLES = {
     "header":    (BRAND, 0, WHITE, 52, True, "center"),
     "title":     (None, 0, INK, 56, True, "center"),
     "subtitle":  (None, 0, INK, 44, True, "left"),
+    "caption":   (None, 0, INK, 36, True, "center"),
     "greeting":  (None, 0, INK, 50, True, "left"),
     "body":      (None, 0, INK, 40, False, "center"),
     "note":      (None, 0, MUTED, 34, False, "center"),
@@ -98,7 +99,8 @@ def role(o, parent_role, top_level):
     if parent_role:
         return parent_role
     if name == "Cabecera":
-        return "header"
+        # a band across the screen, or a title beside the menu button
+        return "header" if comps.get("UiRect", {}).get("width", 0) >= 1000 else "subtitle"
     if name == "Encabezado":
         return "subtitle"
     if name == "Splash":
@@ -107,6 +109,8 @@ def role(o, parent_role, top_level):
         return "coach"
     if name == "Titulo" and top_level == "LogIn":
         return "brand"
+    if name == "Titulo" and comps.get("UiRect", {}).get("height", 100) < 90:
+        return "caption"
     if name in ("Titulo", "Pregunta", "Ejercicio") and "Text" in comps:
         return "title" if name == "Titulo" else "subtitle" if name == "Ejercicio" else "body"
     if name == "Hola":

@@ -64,7 +64,7 @@ fs::path DefaultPageFolder() {
   std::error_code ec;
   const fs::path self = fs::read_symlink("/proc/self/exe", ec);
   if (ec) return {};
-  const fs::path installed = self.parent_path().parent_path() / "share" / "entrena" / "web";
+  fs::path installed = self.parent_path().parent_path() / "share" / "entrena" / "web";
   if (fs::is_regular_file(installed / "index.html", ec)) return installed;
   return self.parent_path() / "web";
 }

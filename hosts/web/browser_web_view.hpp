@@ -22,7 +22,7 @@ class BrowserWebViews {
  public:
   // `pages` is the folder that /page/NAME serves from (the data folder's page copies).
   // Addresses are /page/KEY/NAME with a `key`, else /page/NAME.
-  explicit BrowserWebViews(std::filesystem::path pages, std::string key = {})
+  explicit BrowserWebViews(std::filesystem::path pages, const std::string& key = {})
       : pages_(std::move(pages)), prefix_(key.empty() ? "/page/" : "/page/" + key + "/") {}
   BrowserWebViews(const BrowserWebViews&) = delete;
   BrowserWebViews& operator=(const BrowserWebViews&) = delete;

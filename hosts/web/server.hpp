@@ -74,7 +74,7 @@ struct ServerConfig {
   std::filesystem::path pages;   // the data folder's copies of shipped pages
   std::filesystem::path models;  // the content's 3D models (NAME.json)
   int maxStreams = 8;
-  std::size_t maxBody = 64 * 1024;
+  std::size_t maxBody = std::size_t(64) * 1024;
   int threads = 24;  // per address; each open stream holds one
 };
 

@@ -121,6 +121,28 @@ test("every section of the main menu opens and leads back", async () => {
   }
 });
 
+test("an outdoor machine, its AR screen and the progress screen are drawn", async () => {
+  const app = await startApp();
+  try {
+    const page = await openApp(browser, app);
+    await loggedIn(page);
+    await press(page, "Mi progreso");
+    await scene(page, "Progreso");
+    await checkScreen(page, "21-progreso");
+    await press(page, "Menú");
+    await scene(page, "Menu");
+    await press(page, "Rutinas al aire libre");
+    await press(page, "Caminadora");
+    await scene(page, "CaminadoraRutina");
+    await checkScreen(page, "22-caminadora");
+    await press(page, "Entrenar en realidad aumentada");
+    await scene(page, "CaminadoraAR");
+    await checkScreen(page, "23-caminadora-ra");
+  } finally {
+    await app.stop();
+  }
+});
+
 test("a home routine's five minutes run through pause and continue to the bell and unlock the next exercise", async () => {
   const app = await startApp({ speed: 60 });
   try {

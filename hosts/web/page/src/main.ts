@@ -223,11 +223,13 @@ function draw(): void {
   hooks.drawn = layer.drawn();
   void keepAwake(workoutRunning(model));
 }
+// Each model is drawn as it arrives (the stream sends at most one per frame), so a press shows
+// on the next paint; a burst that arrives within one task is drawn once.
 function changed(): void {
   hooks.model = model;
   if (!drawPending) {
     drawPending = true;
-    requestAnimationFrame(draw);
+    queueMicrotask(draw);
   }
 }
 

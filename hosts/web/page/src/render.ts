@@ -227,7 +227,9 @@ export class UiRenderer {
     // A button shows its picture as an icon before its label, and so do the icon and label
     // nodes drawn on a button's rectangle; anything else fills its box.
     const inner = this.inner.has(d.node.id);
-    const icon = (d.kind === "button" && Boolean(d.node.text)) || inner;
+    const r = d.node.rect;
+    const wide = Boolean(d.node.text) && r !== undefined && r.w > 2.5 * r.h;
+    const icon = (d.kind === "button" && Boolean(d.node.text)) || inner || wide;
     picture.classList.toggle("picture-icon", icon);
     d.root.classList.toggle("has-picture", !icon);
     const fill = Math.max(0, Math.min(1, image.fill));
