@@ -480,13 +480,13 @@ export class Layer3dView {
     const fov = 30;
     const half = Math.tan((fov / 2) * DEG);
     const need = Math.max(
-      (extent.y + 0.15) / 2 / half,
-      (Math.max(extent.x, extent.z) + 0.3) / 2 / (half * aspect),
+      (extent.y + 0.05) / 2 / half,
+      (Math.max(extent.x, extent.z) + 0.2) / 2 / (half * aspect),
     );
     const yaw = figure.yaw + figure.view;
     const k = view.framed ? 1 - Math.exp(-dt * 4) : 1;
     view.target.lerp(new THREE.Vector3(0, centre.y, 0), k);
-    view.distance += (Math.max(2.5, need + 0.4) - view.distance) * k;
+    view.distance += (Math.max(2.5, need) - view.distance) * k;
     let dy = yaw - view.yaw;
     dy = ((((dy + 180) % 360) + 360) % 360) - 180;
     view.yaw += dy * k;
