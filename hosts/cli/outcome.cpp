@@ -4,6 +4,21 @@
 
 namespace cli {
 
+std::string Bounded(std::string message) {
+  constexpr std::size_t kMost = 1000, kEnd = 200;
+  if (message.size() <= kMost) return message;
+  auto continuation = [&](std::size_t i) {
+    return (static_cast<unsigned char>(message[i]) & 0xC0) == 0x80;
+  };
+  // Cut between characters, not inside one.
+  std::size_t head = kMost - kEnd;
+  while (head > 0 && continuation(head)) --head;
+  std::size_t tail = message.size() - kEnd;
+  while (tail < message.size() && continuation(tail)) ++tail;
+  return message.substr(0, head) + "... (" + std::to_string(tail - head) + " bytes left out) ..." +
+         message.substr(tail);
+}
+
 std::string Got(const std::string& expected, const std::string& got) {
   return "expected " + expected + ", got " + got;
 }

@@ -20,9 +20,17 @@ struct Outcome {
 
 using Words = std::vector<std::string>;
 
+// `message` kept to about a thousand bytes: its start and its end, with how much was left out
+// between them (messages echo what a script wrote, which may be megabytes long).
+std::string Bounded(std::string message);
+
 inline Outcome Ok() { return {}; }
-inline Outcome Fail(std::string message) { return {Outcome::Kind::Failed, std::move(message)}; }
-inline Outcome Error(std::string message) { return {Outcome::Kind::Error, std::move(message)}; }
+inline Outcome Fail(std::string message) {
+  return {Outcome::Kind::Failed, Bounded(std::move(message))};
+}
+inline Outcome Error(std::string message) {
+  return {Outcome::Kind::Error, Bounded(std::move(message))};
+}
 
 // "expected EXPECTED, got GOT".
 std::string Got(const std::string& expected, const std::string& got);

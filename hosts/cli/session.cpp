@@ -19,7 +19,8 @@ namespace {
 
 using Kind = Outcome::Kind;
 
-constexpr double kMaxWaitFrames = 1e8;
+// The most frames one `frames` or `wait` runs.
+constexpr int kMaxFrames = 100'000'000;
 constexpr int kExitInterrupted = 130;
 
 std::string NotANumber(const std::string& what, const std::string& word) {
@@ -147,6 +148,10 @@ Outcome Session::DoPref(const Words& w) {
 Outcome Session::DoFrames(const Words& w) {
   const auto n = ParseInt(w[1]);
   if (!n || *n < 0) return Error("frames needs a whole number of frames, not " + Quote(w[1]));
+  if (*n > kMaxFrames) {
+    return Error("frames " + w[1] + " is too many frames (at most " + std::to_string(kMaxFrames) +
+                 ")");
+  }
   driver_.Frames(*n, dt_);
   return Ok();
 }
@@ -156,7 +161,10 @@ Outcome Session::DoWait(const Words& w) {
   if (!seconds || *seconds < 0) {
     return Error("wait needs a number of seconds, not " + Quote(w[1]));
   }
-  if (*seconds / dt_ > kMaxWaitFrames) return Error("wait " + w[1] + " is too many frames");
+  if (*seconds / dt_ > kMaxFrames) {
+    return Error("wait " + w[1] + " is too many frames at this dt (at most " +
+                 std::to_string(kMaxFrames) + ")");
+  }
   driver_.Frames(WaitFrames(*seconds, dt_), dt_);
   return Ok();
 }

@@ -60,6 +60,10 @@ TEST(RunScripts, ExitCodesAndMessagesSayWhatWentWrongAndWhere) {
       {"wait\n", 2, "stdin:1: wrong number of arguments; usage: wait SECONDS\n"},
       {"frames many\n", 2, "stdin:1: frames needs a whole number of frames, not \"many\"\n"},
       {"dt 0\n", 2, "stdin:1: dt must be a positive number of seconds, not \"0\"\n"},
+      {"frames 100000001\n", 2,
+       "stdin:1: frames 100000001 is too many frames (at most 100000000)\n"},
+      {"wait 1666667\n", 2,
+       "stdin:1: wait 1666667 is too many frames at this dt (at most 100000000)\n"},
       {"type Canvas/Name \"Ana\n", 2, "stdin:1: a quote is not closed\n"},
       {"press Canvas/Secret\n", 1,
        "stdin:1: expected an active button at \"Canvas/Secret\", got an inactive object\n"},
@@ -108,6 +112,16 @@ TEST(RunScripts, ExitCodesAndMessagesSayWhatWentWrongAndWhere) {
     EXPECT_EQ(r.code, c.code) << c.script;
     EXPECT_EQ(r.err, c.err) << c.script;
   }
+}
+
+TEST(RunScripts, AHugeWordIsNotEchoedWholeIntoTheMessage) {
+  const std::string name(4 << 20, 'A');  // megabytes of it, as a careless script may hold
+  const Ran r = Script("start " + name + "\n");
+  EXPECT_EQ(r.code, 2);
+  EXPECT_LT(r.err.size(), 1100u);
+  EXPECT_THAT(r.err, testing::StartsWith("stdin:1: there is no scene \"AAAA"));
+  EXPECT_THAT(r.err, HasSubstr(" bytes left out) ..."));
+  EXPECT_THAT(r.err, testing::EndsWith("AAAA\" in \"" + kContent + "/scenes\"\n"));
 }
 
 TEST(RunScripts, EveryExpectationFormHoldsOnTheFixture) {

@@ -12,6 +12,7 @@
 #include "engine/core/runtime.hpp"
 #include "engine/store/sqlite_prefs.hpp"
 #include "engine/web/web.hpp"
+#include "hosts/cli/outcome.hpp"
 #include "hosts/common/app_instance.hpp"
 #include "tests/support/reliability.hpp"
 
@@ -259,7 +260,9 @@ void CheckScript(ScriptCase c) {
   auto run = RunProgram(ENTRENA_BINARY,
                         {"--content", fixture, "--data", data.string(), "run", script.string()});
   EXPECT_EQ(run.exitCode, c.exitCode);
-  EXPECT_EQ(run.err, script.string() + ":2: " + c.error + "\n");
+  // A message keeps to about a thousand bytes however long the words it echoes.
+  EXPECT_EQ(run.err, script.string() + ":2: " + cli::Bounded(c.error) + "\n");
+  EXPECT_LT(run.err.size(), script.string().size() + 1100);
   engine::Log log;
   EXPECT_EQ(engine::SqlitePrefs::Open(data, log)->All(), engine::Prefs::Map());
 }
