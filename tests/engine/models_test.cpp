@@ -3,8 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <fstream>
 
 #include "engine/content/scene_file.hpp"
@@ -12,6 +10,7 @@
 #include "engine/ui/media.hpp"
 #include "engine/ui/model.hpp"
 #include "tests/support/registry.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace {
 
@@ -19,29 +18,20 @@ namespace fs = std::filesystem;
 using testing::ElementsAre;
 using testing::IsEmpty;
 
-// A content folder with one scene and a models/ folder, removed afterwards.
+// A content folder with app.json and the folders a content has, removed afterwards.
 class ModelContent {
  public:
-  ModelContent()
-      : root_(fs::temp_directory_path() /
-              ("entrena-models-" + std::to_string(getpid()) + "-" + std::to_string(Next()))) {
+  ModelContent() {
     for (const char* folder : {"scenes", "templates", "assets", "models"}) {
-      fs::create_directories(root_ / folder);
+      fs::create_directories(dir_.Path() / folder);
     }
     Write("app.json", R"({ "startScene": "Main" })");
   }
-  ~ModelContent() { fs::remove_all(root_); }
-  void Write(const std::string& name, const std::string& text) const {
-    std::ofstream(root_ / name, std::ios::binary) << text;
-  }
-  const fs::path& Root() const { return root_; }
+  void Write(const std::string& name, const std::string& text) const { dir_.Put(name, text); }
+  const fs::path& Root() const { return dir_.Path(); }
 
  private:
-  static int Next() {
-    static int n = 0;
-    return ++n;
-  }
-  fs::path root_;
+  test_support::TempDir dir_{"entrena-models"};
 };
 
 const char* const kFigure = R"({
