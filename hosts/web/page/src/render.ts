@@ -20,6 +20,7 @@ interface Drawn {
   field?: HTMLInputElement;
   sprite?: string;
   tint?: string;
+  fitSize?: number; // a text to fit to its box once it is laid out
   node: ScreenNode;
 }
 
@@ -100,6 +101,7 @@ export class UiRenderer {
       previous = el;
     }
     this.labelInputs(model);
+    for (const d of this.drawn.values()) if (d.fitSize !== undefined) fitText(d);
   }
 
   private create(node: ScreenNode): Drawn {
@@ -268,9 +270,13 @@ export class UiRenderer {
       d.root.append(d.label);
     }
     const label = d.label;
+    const size = text.fontSize ?? 40;
+    const r = d.node.rect;
+    const fitKey = `${text.value}|${size}|${r?.w}x${r?.h}`;
+    const refit = label.dataset.fit !== fitKey;
     if (label.textContent !== text.value) label.textContent = text.value;
     const s = label.style;
-    s.fontSize = `${text.fontSize ?? 40}px`;
+    if (refit) s.fontSize = `${size}px`;
     s.fontWeight = text.bold ? "700" : "400";
     s.color = text.color ?? "";
     const align = text.alignment ?? "center";
@@ -286,6 +292,10 @@ export class UiRenderer {
       d.root.setAttribute("aria-label", `Tiempo restante ${text.value}`);
     } else if (d.root.getAttribute("role") === "timer") {
       for (const a of ["role", "aria-live", "aria-atomic", "aria-label"]) d.root.removeAttribute(a);
+    }
+    if (refit) {
+      label.dataset.fit = fitKey;
+      d.fitSize = size;
     }
     if (d.kind === "box" && !clock && text.bold && (text.fontSize ?? 40) >= 56) {
       d.root.setAttribute("role", "heading");
@@ -322,6 +332,20 @@ export class UiRenderer {
         field.setAttribute("aria-label", node.input.placeholder || lastName(node.path));
       }
     });
+  }
+}
+
+// A text longer than its box is drawn smaller, down to two thirds of its size, rather than cut
+// off.
+function fitText(d: Drawn): void {
+  const size = d.fitSize!;
+  d.fitSize = undefined;
+  const label = d.label;
+  if (!label) return;
+  label.style.fontSize = `${size}px`;
+  for (let step = 1; step <= 6 && d.root.clientHeight > 0; ++step) {
+    if (label.scrollHeight <= d.root.clientHeight + 1) break;
+    label.style.fontSize = `${Math.round(size * (1 - step * 0.055))}px`;
   }
 }
 
