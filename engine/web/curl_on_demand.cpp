@@ -39,7 +39,16 @@ auto PassOption(F* real, H handle, O option, va_list args) {
   return real(handle, option, va_arg(args, void*));
 }
 
+// libcurl's variadic calls name an option enum as their last fixed parameter, which C++
+// promotes; reading the arguments after it is only sound while the enum is an int in disguise.
+static_assert(sizeof(CURLoption) == sizeof(int) && sizeof(CURLMoption) == sizeof(int) &&
+              sizeof(CURLINFO) == sizeof(int));
+
 }  // namespace
+
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wvarargs"  // see the static_assert above
+#endif
 
 // Defines `name` to hand its arguments on to the library's own, or to give `failed` when the
 // library cannot be loaded.
