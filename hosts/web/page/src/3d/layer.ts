@@ -317,6 +317,13 @@ export class Layer3dView {
     item.object.removeFromParent();
     item.label?.removeFromParent();
     item.blob?.removeFromParent();
+    // Geometries are the item's own (materials are shared by colour and stay).
+    for (const o of [item.object, item.blob]) {
+      o?.traverse((c) => (c as THREE.Mesh).geometry?.dispose());
+    }
+    const label = item.label?.material as THREE.SpriteMaterial | undefined;
+    label?.map?.dispose();
+    label?.dispose();
     this.stages.get(item.stageKey)?.items.delete(item);
     this.items.delete(id);
   }
