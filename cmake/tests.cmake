@@ -68,3 +68,8 @@ add_test(NAME format
          COMMAND sh -c "git ls-files -z '*.cpp' '*.hpp' | xargs -0 clang-format --dry-run --Werror"
          WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
 set_tests_properties(format PROPERTIES LABELS unit)
+
+# `cmake --install` gives a program that runs from any folder on its installed content.
+add_test(NAME install COMMAND ${CMAKE_COMMAND} -DBUILD=${CMAKE_BINARY_DIR}
+                              -DPREFIX=${CMAKE_BINARY_DIR}/install-test -P ${CMAKE_SOURCE_DIR}/cmake/install_test.cmake)
+set_tests_properties(install PROPERTIES LABELS unit)

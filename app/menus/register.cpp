@@ -1,6 +1,7 @@
 #include <string>
 
 #include "app/components.hpp"
+#include "app/menus/app_version_label.hpp"
 #include "app/menus/bmi_calculator.hpp"
 #include "app/menus/category_screens.hpp"
 #include "app/menus/data_folder_label.hpp"
@@ -48,6 +49,7 @@ void RegisterMenuComponents(engine::Registry& registry) {
   registry.Add<CalculadoraIMC>("CalculadoraIMC");
   registry.Add<CarpetaDeDatos>("CarpetaDeDatos");
   registry.Add<CtrProgreso>("CtrProgreso");
+  registry.Add<VersionApp>("VersionApp");
 }
 
 }  // namespace app

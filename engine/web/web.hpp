@@ -12,6 +12,7 @@
 #include "engine/core/object.hpp"
 #include "engine/core/registry.hpp"
 #include "engine/core/routine.hpp"
+#include "engine/core/version.hpp"
 
 namespace engine {
 
@@ -68,7 +69,7 @@ struct WebViewHost {
 
 // The user agent a headless view reports when the options leave it empty.
 inline constexpr std::string_view kHeadlessUserAgent =
-    "Mozilla/5.0 (X11; Linux x86_64) Entrena/0.1 (headless)";
+    "Mozilla/5.0 (X11; Linux x86_64) Entrena/" ENTRENA_VERSION_TEXT " (headless)";
 
 // A view that runs no pages and never goes to the network. A load at frame F reports started
 // and loaded on frame F+1 for web addresses (http, https) and for file:// pages that exist,

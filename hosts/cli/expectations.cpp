@@ -31,29 +31,33 @@ struct Expectation {
   Handler check;
 };
 
-Outcome Usage(const char* form) { return Error(std::string("usage: ") + form); }
+Outcome Usage(const ExpectContext& c, const char* form) {
+  return Error(c.Say("usage: ", "se escribe: ") + form);
+}
 
 // The object at `path`, or the failure that says it is not there.
 Outcome Find(ExpectContext& c, const std::string& expected, const std::string& path,
              engine::Object*& o) {
   o = c.runtime.FindPath(path);
-  return o ? Ok() : Fail(Got(expected, "no object at " + Quote(path)));
+  return o ? Ok()
+           : Fail(c.Expected(expected, c.Say("no object at ", "ningún objeto en ") + Quote(path)));
 }
 
 Outcome Scene(ExpectContext& c, const Words& w) {
   const engine::Scene* scene = c.runtime.ActiveScene();
   if (scene && scene->Name() == w[2]) return Ok();
-  return Fail(Got("scene " + Quote(w[2]), scene ? Quote(scene->Name()) : "no scene"));
+  return Fail(c.Expected("scene " + Quote(w[2]),
+                         scene ? Quote(scene->Name()) : c.Say("no scene", "ninguna escena")));
 }
 
 Outcome Active(ExpectContext& c, const Words& w) {
   const auto flag = ParseBool(w[3]);
-  if (!flag) return Usage("expect active PATH true|false");
+  if (!flag) return Usage(c, "expect active PATH true|false");
   const std::string expected = "active " + Word(w[2]) + " " + w[3];
   engine::Object* o = nullptr;
   if (Outcome f = Find(c, expected, w[2], o); f.kind != Outcome::Kind::Ok) return f;
   if (o->ActiveSelf() == *flag) return Ok();
-  return Fail(Got(expected, o->ActiveSelf() ? "true" : "false"));
+  return Fail(c.Expected(expected, o->ActiveSelf() ? "true" : "false"));
 }
 
 Outcome TextOf(ExpectContext& c, const Words& w) {
@@ -66,21 +70,23 @@ Outcome TextOf(ExpectContext& c, const Words& w) {
   } else if (auto* field = o->GetComponent<engine::InputField>()) {
     text = &field->text;
   }
-  if (!text) return Fail(Got(expected, "no Text on " + Quote(w[2])));
+  if (!text)
+    return Fail(c.Expected(expected, c.Say("no Text on ", "ningún Text en ") + Quote(w[2])));
   if (*text == w[3]) return Ok();
-  return Fail(Got(expected, Quote(*text)));
+  return Fail(c.Expected(expected, Quote(*text)));
 }
 
 Outcome FillOf(ExpectContext& c, const Words& w) {
   const auto fill = ParseNumber(w[3]);
-  if (!fill) return Usage("expect fill PATH NUMBER");
+  if (!fill) return Usage(c, "expect fill PATH NUMBER");
   const std::string expected = "fill " + Word(w[2]) + " " + w[3];
   engine::Object* o = nullptr;
   if (Outcome f = Find(c, expected, w[2], o); f.kind != Outcome::Kind::Ok) return f;
   auto* image = o->GetComponent<engine::Image>();
-  if (!image) return Fail(Got(expected, "no Image on " + Quote(w[2])));
+  if (!image)
+    return Fail(c.Expected(expected, c.Say("no Image on ", "ninguna Image en ") + Quote(w[2])));
   if (NearlyEqual(image->fillAmount, *fill, kFillTolerance)) return Ok();
-  return Fail(Got(expected, FormatNumber(image->fillAmount)));
+  return Fail(c.Expected(expected, FormatNumber(image->fillAmount)));
 }
 
 Outcome Pref(ExpectContext& c, const Words& w) {
@@ -89,21 +95,24 @@ Outcome Pref(ExpectContext& c, const Words& w) {
   if (n == 4 && w[2] == "missing") {
     const engine::PrefValue* value = prefs.Find(w[3]);
     if (!value) return Ok();
-    return Fail(Got("pref missing " + Word(w[3]), ShowPref(value)));
+    return Fail(c.Expected("pref missing " + Word(w[3]), ShowPref(value)));
   }
   if (n == 5 && w[2] == "int") {
     const auto expected = ParseInt(w[4]);
-    if (!expected) return Error("expect pref int needs a whole number, not " + Quote(w[4]));
+    if (!expected)
+      return Error(c.Say("expect pref int needs a whole number, not ",
+                         "expect pref int necesita un número entero, no ") +
+                   Quote(w[4]));
     const int got = prefs.GetInt(w[3]);
     if (got == *expected) return Ok();
-    return Fail(Got("pref int " + Word(w[3]) + " " + w[4], std::to_string(got)));
+    return Fail(c.Expected("pref int " + Word(w[3]) + " " + w[4], std::to_string(got)));
   }
   if (n == 5 && w[2] == "string") {
     const std::string got = prefs.GetString(w[3]);
     if (got == w[4]) return Ok();
-    return Fail(Got("pref string " + Word(w[3]) + " " + Quote(w[4]), Quote(got)));
+    return Fail(c.Expected("pref string " + Word(w[3]) + " " + Quote(w[4]), Quote(got)));
   }
-  return Usage("expect pref int KEY N | expect pref string KEY TEXT | expect pref missing KEY");
+  return Usage(c, "expect pref int KEY N | expect pref string KEY TEXT | expect pref missing KEY");
 }
 
 Outcome LogLine(ExpectContext& c, const std::string& text, bool prefix) {
@@ -118,15 +127,17 @@ Outcome LogLine(ExpectContext& c, const std::string& text, bool prefix) {
     }
   }
   const std::size_t since = lines.size() - std::min(from, lines.size());
-  std::string got =
-      "no such line among the " + std::to_string(since) + " lines logged since the previous match";
+  std::string got = c.Say(
+      "no such line among the " + std::to_string(since) + " lines logged since the previous match",
+      "ninguna línea así entre las " + std::to_string(since) +
+          " escritas desde la anterior coincidencia");
   if (since > 0) {
-    got += "; the last of them:";
+    got += c.Say("; the last of them:", "; las últimas:");
     for (std::size_t i = lines.size() - std::min(since, kLogLinesShown); i < lines.size(); ++i) {
       got += "\n  " + Quote(lines[i]);
     }
   }
-  return Fail(Got(std::string(prefix ? "log-starts " : "log ") + Quote(text), got));
+  return Fail(c.Expected(std::string(prefix ? "log-starts " : "log ") + Quote(text), got));
 }
 
 Outcome Log(ExpectContext& c, const Words& w) { return LogLine(c, w[2], false); }
@@ -134,31 +145,36 @@ Outcome LogStarts(ExpectContext& c, const Words& w) { return LogLine(c, w[2], tr
 
 Outcome Anim(ExpectContext& c, const Words& w) {
   const auto flag = ParseBool(w[4]);
-  if (!flag) return Usage("expect anim PATH PARAM true|false");
+  if (!flag) return Usage(c, "expect anim PATH PARAM true|false");
   const std::string expected = "anim " + Word(w[2]) + " " + Word(w[3]) + " " + w[4];
   engine::Object* o = nullptr;
   if (Outcome f = Find(c, expected, w[2], o); f.kind != Outcome::Kind::Ok) return f;
   auto* animator = o->GetComponent<engine::Animator>();
-  if (!animator) return Fail(Got(expected, "no Animator on " + Quote(w[2])));
+  if (!animator)
+    return Fail(
+        c.Expected(expected, c.Say("no Animator on ", "ningún Animator en ") + Quote(w[2])));
   auto it = animator->parameters.find(w[3]);
   if (it == animator->parameters.end()) {
-    return Fail(Got(expected, "no parameter " + Quote(w[3]) + " on that Animator"));
+    return Fail(c.Expected(expected, c.Say("no parameter ", "ningún parámetro ") + Quote(w[3]) +
+                                         c.Say(" on that Animator", " en ese Animator")));
   }
   if (it->second == *flag) return Ok();
-  return Fail(Got(expected, it->second ? "true" : "false"));
+  return Fail(c.Expected(expected, it->second ? "true" : "false"));
 }
 
 Outcome Paused(ExpectContext& c, const Words& w) {
   const auto flag = ParseBool(w[2]);
-  if (!flag) return Usage("expect paused true|false");
+  if (!flag) return Usage(c, "expect paused true|false");
   const bool paused = engine::AudioPaused(c.runtime);
   if (paused == *flag) return Ok();
-  return Fail(Got("paused " + w[2], paused ? "true" : "false"));
+  return Fail(c.Expected("paused " + w[2], paused ? "true" : "false"));
 }
 
 Outcome Field(ExpectContext& c, const Words& w) {
   const engine::ComponentType* type = c.runtime.GetRegistry().Find(w[3]);
-  if (!type) return Error("there is no component type " + Quote(w[3]));
+  if (!type)
+    return Error(c.Say("there is no component type ", "no hay ningún tipo de componente ") +
+                 Quote(w[3]));
   const std::string expected =
       "field " + Word(w[2]) + " " + w[3] + " " + Word(w[4]) + " " + Word(w[5]);
   engine::Object* object = c.runtime.FindPath(w[2]);
@@ -167,7 +183,9 @@ Outcome Field(ExpectContext& c, const Words& w) {
     case FieldRead::Status::BadName:
       return Error(read.message);
     case FieldRead::Status::Missing:
-      return Fail(Got(expected, object ? read.message : "no object at " + Quote(w[2])));
+      return Fail(
+          c.Expected(expected, object ? read.message
+                                      : c.Say("no object at ", "ningún objeto en ") + Quote(w[2])));
     case FieldRead::Status::Ok:
       break;
   }
@@ -182,12 +200,14 @@ Outcome Field(ExpectContext& c, const Words& w) {
   }
   std::string got = read.value.Show();
   if (!read.message.empty()) got += " (" + read.message + ")";
-  return Fail(Got(expected, got));
+  return Fail(c.Expected(expected, got));
 }
 
 Outcome Position(ExpectContext& c, const Words& w) {
   const auto x = ParseNumber(w[3]), y = ParseNumber(w[4]), z = ParseNumber(w[5]);
-  if (!x || !y || !z) return Error("expect position needs three numbers X Y Z");
+  if (!x || !y || !z)
+    return Error(c.Say("expect position needs three numbers X Y Z",
+                       "expect position necesita tres números X Y Z"));
   const std::string expected = "position " + Word(w[2]) + " " + w[3] + " " + w[4] + " " + w[5];
   engine::Object* o = nullptr;
   if (Outcome f = Find(c, expected, w[2], o); f.kind != Outcome::Kind::Ok) return f;
@@ -196,23 +216,24 @@ Outcome Position(ExpectContext& c, const Words& w) {
       NearlyEqual(p.z, *z, kPositionTolerance)) {
     return Ok();
   }
-  return Fail(Got(expected, FormatNumber(p.x) + " " + FormatNumber(p.y) + " " + FormatNumber(p.z)));
+  return Fail(
+      c.Expected(expected, FormatNumber(p.x) + " " + FormatNumber(p.y) + " " + FormatNumber(p.z)));
 }
 
 Outcome Count(ExpectContext& c, const Words& w) {
   const auto count = ParseInt(w[3]);
-  if (!count) return Usage("expect count PATH N");
+  if (!count) return Usage(c, "expect count PATH N");
   const int got = c.runtime.CountPath(w[2]);
   if (got == *count) return Ok();
-  return Fail(Got("count " + Word(w[2]) + " " + w[3], std::to_string(got)));
+  return Fail(c.Expected("count " + Word(w[2]) + " " + w[3], std::to_string(got)));
 }
 
 Outcome XrRestarts(ExpectContext& c, const Words& w) {
   const auto count = ParseInt(w[2]);
-  if (!count) return Usage("expect xr-restarts N");
+  if (!count) return Usage(c, "expect xr-restarts N");
   const int got = engine::XrRestarts(c.runtime);
   if (got == *count) return Ok();
-  return Fail(Got("xr-restarts " + w[2], std::to_string(got)));
+  return Fail(c.Expected("xr-restarts " + w[2], std::to_string(got)));
 }
 
 // Every form of `expect`, in the order the help lists them.
@@ -244,13 +265,14 @@ Outcome Expect(ExpectContext& context, const Words& w) {
   const std::string& what = w[1];
   for (const Expectation& e : kExpectations) {
     if (what != e.name) continue;
-    if (w.size() < e.minWords || w.size() > e.maxWords) return Usage(e.usage);
+    if (w.size() < e.minWords || w.size() > e.maxWords) return Usage(context, e.usage);
     return e.check(context, w);
   }
   std::string names;
   for (const Expectation& e : kExpectations)
     names += std::string(names.empty() ? "" : ", ") + e.name;
-  return Error("unknown expectation " + Quote(what) + "; one of " + names);
+  return Error(context.Say("unknown expectation ", "no conozco la comprobación ") + Quote(what) +
+               context.Say("; one of ", "; es una de ") + names);
 }
 
 std::string ExpectationHelp() {

@@ -3,9 +3,11 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <CLI/CLI.hpp>
 #include <cstdlib>
 #include <system_error>
+
+#include "engine/core/version.hpp"
 
 namespace cli {
 
@@ -13,207 +15,208 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Splits "--name=value" into its two halves; `value` stays empty without "=".
-bool SplitLongOption(const std::string& arg, std::string& name, std::string& value,
-                     bool& hasValue) {
-  if (arg.rfind("--", 0) != 0) return false;
-  auto eq = arg.find('=');
-  hasValue = eq != std::string::npos;
-  name = arg.substr(0, eq);
-  value = hasValue ? arg.substr(eq + 1) : std::string();
-  return true;
+void NoArguments(CLI::App&, Options&) {}
+
+void RunArguments(CLI::App& command, Options& o) {
+  command.add_option("SCRIPT", o.script, "a script file, or - for standard input")->required();
+}
+
+void ProgressArguments(CLI::App& command, Options& o) {
+  command.add_option("FILE", o.progressFile, "the progress file")->required();
 }
 
 }  // namespace
 
+const std::vector<CommandSpec>& Commands() {
+  static const std::vector<CommandSpec> kCommands = {
+      {"serve", "serve",
+       "the app in your browser (the default): prints an address to open;\n"
+       "--port N (default 8765; 0 or a port in use: a free one), --open (in\n"
+       "the desktop's browser), --speed F (time F times faster)",
+       NoArguments},
+      {"play", "play",
+       "an interactive session: script commands typed at a \"> \" prompt,\n"
+       "time running in real time, the screen shown once it has settled\n"
+       "after each command, the log in entrena.log",
+       NoArguments},
+      {"run", "run SCRIPT",
+       "a deterministic session driven by a script file, or - for standard\n"
+       "input; the log on standard output",
+       RunArguments},
+      {"check", "check",
+       "validate app.json and every scene and template of the content: one\n"
+       "line per error on standard output (exit 1), or \"content is valid\"",
+       NoArguments},
+      {"describe", "describe --json",
+       "the component types content may name: their fields (name, kind,\n"
+       "read-only) and methods (argument kind), as JSON",
+       NoArguments},
+      {"export", "export FILE",
+       "write the progress (name, unlocked exercises, workout history) to FILE", ProgressArguments},
+      {"import", "import FILE",
+       "check FILE whole, then replace the progress with it; a faulty file\n"
+       "changes nothing (exit 1, naming what is wrong)",
+       ProgressArguments},
+      {"help", "help", "this text", NoArguments},
+  };
+  return kCommands;
+}
+
 ParsedOptions ParseOptions(const std::vector<std::string>& args) {
   ParsedOptions result;
   Options& o = result.options;
-  bool haveCommand = false;
-  bool haveScript = false;
-  bool serveOption = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    std::string name, value;
-    bool hasValue = false;
-    if (arg == "-h" || arg == "--help") {
-      o.command = Command::Help;
+  CLI::App app("entrena", "entrena");
+  app.set_help_flag();  // answered below, with the program's own text
+  bool help = false, version = false;
+  app.add_flag("-h,--help", help);
+  app.add_flag("--version", version);
+  app.add_option("--content", o.content);
+  app.add_option("--data", o.data);
+  app.add_option("--shipped", o.shipped);
+  app.add_flag("--fresh", o.fresh);
+  app.add_flag("--verbose", o.verbose);
+  app.add_flag("--json", o.json);
+  // serve's, given anywhere on the line like the others
+  CLI::Option* port = app.add_option("--port", o.port)->check(CLI::Range(0, 65535));
+  CLI::Option* open = app.add_flag("--open", o.open);
+  CLI::Option* speed = app.add_option("--speed", o.speed)->check(CLI::Range(0.01, 1000.0));
+  app.require_subcommand(0, 1);
+  std::vector<std::pair<CLI::App*, const char*>> commands;
+  for (const CommandSpec& spec : Commands()) {
+    CLI::App* command = app.add_subcommand(spec.name);
+    command->set_help_flag();
+    command->fallthrough();  // the common options may come after the command too
+    spec.arguments(*command, o);
+    commands.emplace_back(command, spec.name);
+  }
+  // Words it does not know are left over rather than thrown, so that the message can say
+  // what they were.
+  app.allow_extras();
+  for (auto& [command, name] : commands) command->allow_extras();
+  // CLI11 reads the arguments back to front.
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  try {
+    app.parse(reversed);
+  } catch (const CLI::ParseError& e) {
+    if (help) {
+      o.command = "help";
       return result;
     }
-    if (arg != "-" && SplitLongOption(arg, name, value, hasValue)) {
-      if (name == "--fresh") {
-        if (hasValue) {
-          result.error = "--fresh takes no value";
-          return result;
-        }
-        o.fresh = true;
-        continue;
+    std::string what = e.what();
+    if (what.rfind("--port", 0) == 0 && what.find("required") == std::string::npos) {
+      what = "--port needs a port number from 0 to 65535";
+    } else if (what.rfind("--speed", 0) == 0 && what.find("required") == std::string::npos) {
+      what = "--speed needs a number from 0.01 to 1000";
+    } else if (const auto colon = what.find(':');
+               what.rfind("--", 0) == 0 && colon != std::string::npos &&
+               what.find("required", colon) != std::string::npos) {
+      what = what.substr(0, colon) + " needs a value";
+    } else if (e.get_name() == "RequiredError" && what.find("SCRIPT") != std::string::npos) {
+      what = "run needs a script file (or - for standard input)";
+    } else if (e.get_name() == "RequiredError" && what.find("FILE") != std::string::npos) {
+      for (const auto& [command, name] : commands) {
+        if (command->parsed()) what = std::string(name) + " needs a file name";
       }
-      if (name == "--json" && !hasValue) {
-        o.json = true;
-        continue;
-      }
-      if (name == "--open" || name == "--verbose") {
-        if (hasValue) {
-          result.error = name + " takes no value";
-          return result;
-        }
-        (name == "--open" ? o.open : o.verbose) = true;
-        serveOption = true;
-        continue;
-      }
-      if (name == "--port" || name == "--speed") {
-        if (!hasValue) {
-          if (i + 1 == args.size()) {
-            result.error = name + " needs a value";
-            return result;
-          }
-          value = args[++i];
-        }
-        serveOption = true;
-        char* end = nullptr;
-        errno = 0;
-        if (name == "--port") {
-          const long port = std::strtol(value.c_str(), &end, 10);
-          if (value.empty() || *end != '\0' || errno != 0 || port < 0 || port > 65535) {
-            result.error = "--port needs a port number from 0 to 65535";
-            return result;
-          }
-          o.port = static_cast<int>(port);
-        } else {
-          const double speed = std::strtod(value.c_str(), &end);
-          if (value.empty() || *end != '\0' || errno != 0 || !(speed >= 0.01 && speed <= 1000)) {
-            result.error = "--speed needs a number from 0.01 to 1000";
-            return result;
-          }
-          o.speed = speed;
-        }
-        continue;
-      }
-      if (name != "--content" && name != "--data" && name != "--shipped") {
-        result.error = "unknown option " + name;
-        return result;
-      }
-      if (!hasValue) {
-        if (i + 1 == args.size()) {
-          result.error = name + " needs a value";
-          return result;
-        }
-        value = args[++i];
-      }
-      if (value.empty()) {
-        result.error = name + " needs a non-empty value";
-        return result;
-      }
-      if (name == "--content") {
-        o.content = value;
-      } else if (name == "--data") {
-        o.data = value;
-      } else {
-        o.shipped = value;
-      }
-      continue;
     }
-    if (arg.size() > 1 && arg[0] == '-') {
-      result.error = "unknown option " + arg;
-      return result;
-    }
-    if (!haveCommand) {
-      haveCommand = true;
-      if (arg == "serve") {
-        o.command = Command::Serve;
-      } else if (arg == "play") {
-        o.command = Command::Play;
-      } else if (arg == "run") {
-        o.command = Command::Run;
-      } else if (arg == "check") {
-        o.command = Command::Check;
-      } else if (arg == "describe") {
-        o.command = Command::Describe;
-      } else if (arg == "export") {
-        o.command = Command::Export;
-      } else if (arg == "import") {
-        o.command = Command::Import;
-      } else if (arg == "help") {
-        o.command = Command::Help;
-        return result;
-      } else {
-        result.error = "unknown command \"" + arg + "\"";
-        return result;
-      }
-      continue;
-    }
-    if (o.command == Command::Run && !haveScript) {
-      haveScript = true;
-      o.script = arg;
-      continue;
-    }
-    const bool progress = o.command == Command::Export || o.command == Command::Import;
-    if (progress && o.progressFile.empty() && !arg.empty()) {
-      o.progressFile = arg;
-      continue;
-    }
-    result.error = "unexpected argument \"" + arg + "\"";
+    result.error = what;
     return result;
   }
-  if (o.command == Command::Run && !haveScript) {
-    result.error = "run needs a script file (or - for standard input)";
+  const CLI::App* chosen = nullptr;
+  for (const auto& [command, name] : commands) {
+    if (command->parsed()) chosen = command;
   }
-  if (o.json && o.command != Command::Describe) result.error = "--json goes with describe";
-  if ((o.command == Command::Export || o.command == Command::Import) && o.progressFile.empty()) {
-    result.error =
-        std::string(o.command == Command::Export ? "export" : "import") + " needs a file name";
+  std::vector<std::string> extra = app.remaining();
+  if (chosen) {
+    const auto more = chosen->remaining();
+    extra.insert(extra.begin(), more.begin(), more.end());
+  }
+  if (!extra.empty() && !help) {
+    const std::string& word = extra.front();
+    if (word.size() > 1 && word[0] == '-') {
+      result.error = "unknown option " + word.substr(0, word.find('='));
+    } else if (!chosen) {
+      result.error = "unknown command \"" + word + "\"";
+    } else {
+      result.error = "unexpected argument \"" + word + "\"";
+    }
+    return result;
+  }
+  for (const auto& [command, name] : commands) {
+    if (command->parsed()) o.command = name;
+  }
+  if (help) o.command = "help";
+  if (version) o.command = "version";
+  if (o.command == "help" || o.command == "version") return result;
+  for (const auto& [name, value] : {std::pair<const char*, std::string>{"--content", o.content},
+                                    {"--data", o.data.string()},
+                                    {"--shipped", o.shipped}}) {
+    if (app.count(name) && value.empty())
+      result.error = std::string(name) + " needs a non-empty value";
+  }
+  if (o.json && o.command != "describe") result.error = "--json goes with describe";
+  if ((port->count() || open->count() || speed->count()) && o.command != "serve") {
+    result.error = "--port, --open and --speed are options of serve";
   }
   if (o.fresh && !o.data.empty()) result.error = "--fresh and --data cannot be used together";
-  if (serveOption && o.command != Command::Serve && result.error.empty()) {
-    result.error = "--port, --open, --speed and --verbose are options of serve";
-  }
   return result;
 }
 
 std::string HelpText() {
-  return R"(Usage: entrena [COMMAND] [OPTIONS]
-
-Commands:
-  serve           the app in your browser (the default): prints an address to open
-    --port N        the port (default 8765; 0 or a port in use: a free one)
-    --open          open the address in the desktop's browser
-    --speed F       time runs F times faster (demonstrations, tests)
-    --verbose       log lines on standard error too (they always go to entrena.log)
-  play            an interactive session: script commands typed at a "> " prompt, time
-                  running in real time, the screen shown after each command
-  run SCRIPT      a deterministic session driven by a script file, or - for standard input
-  check           validate app.json and every scene and template of the content: one line
-                  per error on standard output (exit 1), or "content is valid" (exit 0)
-  describe --json the component types content may name: their fields (name, kind, read-only)
-                  and methods (argument kind), as JSON
-  export FILE     write the progress (name, unlocked exercises, workout history) to FILE
-  import FILE     check FILE whole, then replace the progress with it; a faulty file changes
-                  nothing (exit 1, naming what is wrong)
-  help            this text
-
+  std::string out = "Usage: entrena [COMMAND] [OPTIONS]\n\nCommands:\n";
+  for (const CommandSpec& spec : Commands()) {
+    std::string usage = "  " + std::string(spec.usage);
+    std::string help = spec.help;
+    // Continuation lines of the help line up under its first.
+    for (std::size_t at = help.find('\n'); at != std::string::npos; at = help.find('\n', at + 1)) {
+      help.insert(at + 1, 18, ' ');
+    }
+    out += usage + (usage.size() < 18 ? std::string(18 - usage.size(), ' ') : "  ") + help + "\n";
+  }
+  out += R"(
 Options (before or after the command):
-  --content DIR   the content folder (default: the installed or source content/)
-  --data DIR      the folder of the preference store and the app's writable files
+  --content DIR   the content folder (default: the installed share/entrena/content, else the
+                  source tree's content/)
+  --data DIR      the folder of the preference store, entrena.log and the app's writable files
                   (default: $XDG_DATA_HOME/entrena, else ~/.local/share/entrena)
   --shipped DIR   the shipped-assets folder or a web address (default: shipped/ of the content)
   --fresh         start on an empty store in a temporary data folder, removed at exit
+  --verbose       serve, play: the log lines on standard error too (they always go to
+                  entrena.log in the data folder)
+  --version       print the version
+  -h, --help      this text
 
 Exit codes: 0 success; 1 a failed expectation (run) or errors found (check);
-2 a script error, a content error or a bad command line; 3 the data folder is in use.
+2 a script error, a content error or a bad command line; 3 the data folder is in use;
+128 + N when ended by signal N (130 for Ctrl-C).
 Script lines: one command each, # starts a comment, "quoted words" may hold blanks ("" is
 an empty word; \" \\ \n \t inside quotes). Type "help" in play for the script commands.
 )";
+  return out;
 }
 
-fs::path DefaultContentFolder() {
+fs::path DefaultPageFolder() {
   std::error_code ec;
   const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  if (!ec) {
-    fs::path installed = self.parent_path().parent_path() / "share" / "entrena" / "content";
-    if (fs::is_regular_file(installed / "app.json", ec)) return installed;
+  if (ec) return {};
+  fs::path installed = self.parent_path().parent_path() / "share" / "entrena" / "web";
+  if (fs::is_regular_file(installed / "index.html", ec)) return installed;
+  return self.parent_path() / "web";
+}
+
+std::string VersionText() { return "entrena " + std::string(engine::kVersion) + "\n"; }
+
+std::vector<fs::path> ContentCandidates() {
+  std::vector<fs::path> candidates;
+  std::error_code ec;
+  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return {fs::path(ENTRENA_SOURCE_CONTENT)};
+  candidates.push_back(self.parent_path().parent_path() / "share" / "entrena" / "content");
+  // Only the program in its own build folder reads the source tree: a copy elsewhere must not
+  // pick up a checkout that happens to be there.
+  if (fs::equivalent(self.parent_path(), fs::path(ENTRENA_BUILD_DIR), ec)) {
+    candidates.emplace_back(ENTRENA_SOURCE_CONTENT);
   }
-  return fs::path(ENTRENA_SOURCE_CONTENT);
+  return candidates;
 }
 
 fs::path DefaultDataFolder() {

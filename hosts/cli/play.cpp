@@ -24,7 +24,9 @@ using Kind = Outcome::Kind;
 constexpr double kWaitStep = 1.0 / 30.0;
 // Wider lines wrap, and a wrapped line cannot be redrawn.
 constexpr std::size_t kLiveLineBytes = 76;
-constexpr int kExitInterrupted = 130;
+// A new screen or section sets itself up over its first frames; play shows it once two
+// frames in a row draw the same, or after this many.
+constexpr int kMostSettleFrames = 10;
 
 // What play understands besides the script commands, for its help.
 struct PlayOnly {
@@ -66,6 +68,21 @@ std::string ScriptHelp() {
   return out;
 }
 
+bool StreamReader::ReadLine(const std::string& prompt, std::string& line) {
+  out_ << prompt << std::flush;
+  return static_cast<bool>(std::getline(in_, line));
+}
+
+void Session::Settle() {
+  std::vector<std::string> shown = Layout().lines;
+  for (int i = 0; i < kMostSettleFrames && !StopRequested(); ++i) {
+    driver_.Frame(Driver::kMinCatchUpFrame);
+    std::vector<std::string> now = Layout().lines;
+    if (now == shown) return;
+    shown = std::move(now);
+  }
+}
+
 void Session::RealTimeWait(double seconds, Clock& clock, bool live) {
   const double end = clock.Now() + seconds;
   std::set<std::string> before;
@@ -96,43 +113,50 @@ void Session::RealTimeWait(double seconds, Clock& clock, bool live) {
   if (live && !drawn.empty()) out_ << "\r\033[K" << std::flush;
 }
 
-Outcome Session::PlayNumber(const Words& w, std::istream& in, bool& inputEnded) {
+Outcome Session::PlayNumber(const Words& w, LineReader& in, bool& inputEnded) {
   const auto& controls = lastScreen_.buttons;
   const auto number = ParseInt(w[0]);
   engine::Object* control = *number >= 1 && static_cast<std::size_t>(*number) <= controls.size()
                                 ? driver_.Find(controls[static_cast<std::size_t>(*number) - 1])
                                 : nullptr;
-  if (!control) return Error("there is no [" + w[0] + "] on the screen");
+  if (!control) return Error("no hay ningún [" + w[0] + "] en la pantalla");
   if (control->GetComponent<engine::InputField>()) {
     // "N text" types at once; a bare N asks for the text on the next line.
     std::string text;
     for (std::size_t i = 1; i < w.size(); ++i) text += (i > 1 ? " " : "") + w[i];
     if (w.size() == 1) {
-      out_ << "Escribe el texto y pulsa Intro: " << std::flush;
-      if (!std::getline(in, text)) {
+      if (!in.ReadLine("Escribe el texto y pulsa Intro: ", text)) {
         inputEnded = true;
         return Ok();
       }
     }
     return Execute({"type", control->Path(), text});
   }
-  if (w.size() > 1) return Error("[" + w[0] + "] is a button: type just the number to press it");
-  return Refusal(driver_.Press(control), "an active button at " + Quote("[" + w[0] + "]"));
+  if (w.size() > 1) {
+    return Error("[" + w[0] + "] es un botón: escribe solo el número para pulsarlo");
+  }
+  return Refusal(driver_.Press(control), "un botón activo en " + Quote("[" + w[0] + "]"));
 }
 
 int Session::Play(std::istream& in, std::ostream& err, Clock& clock, bool live) {
+  StreamReader reader(in, out_);
+  return Play(reader, err, clock, live);
+}
+
+int Session::Play(LineReader& in, std::ostream& err, Clock& clock, bool live) {
+  spanish_ = true;
   if (Outcome o = Start(); o.kind != Kind::Ok) {
     err << o.message << std::endl;
     return 2;
   }
   driver_.Follow(clock);
+  Settle();
   out_ << "Escribe un número para pulsar ese botón (o número y texto para un campo), help para\n"
           "ver los comandos, quit para salir.\n";
   ShowScreen();
   std::string line;
   while (!StopRequested()) {
-    out_ << "> " << std::flush;
-    if (!std::getline(in, line)) {
+    if (!in.ReadLine("> ", line)) {
       out_ << "\n" << std::flush;
       break;
     }
@@ -153,8 +177,6 @@ int Session::Play(std::istream& in, std::ostream& err, Clock& clock, bool live) 
       continue;
     }
     Outcome o;
-    const engine::Scene* sceneBefore = GetRuntime().ActiveScene();
-    const int handleBefore = sceneBefore ? sceneBefore->Handle() : 0;
     if (ParseInt(w[0])) {
       bool inputEnded = false;
       o = PlayNumber(w, in, inputEnded);
@@ -164,7 +186,7 @@ int Session::Play(std::istream& in, std::ostream& err, Clock& clock, bool live) 
     } else if (w[0] == "wait" && w.size() == 2) {
       const auto seconds = ParseNumber(w[1]);
       if (!seconds || *seconds < 0) {
-        o = Error("wait needs a number of seconds, not " + Quote(w[1]));
+        o = Error("wait necesita un número de segundos, no " + Quote(w[1]));
       } else {
         RealTimeWait(*seconds, clock, live);
       }
@@ -172,16 +194,14 @@ int Session::Play(std::istream& in, std::ostream& err, Clock& clock, bool live) 
       o = Execute(w);
     }
     if (o.kind != Kind::Ok) err << o.message << std::endl;
-    // A new scene shows what its first frame sets up (a greeting, a time), not its bare file.
-    if (const engine::Scene* now = GetRuntime().ActiveScene();
-        now && now->Handle() != handleBefore) {
-      driver_.Frame(Driver::kMinCatchUpFrame);
-    }
+    // A new scene or section shows what its first frames set up (a greeting, a time, which
+    // buttons are there), not its bare file.
+    Settle();
     // Frames run by a command put frame time ahead of the clock: go on from there.
     driver_.KeepAhead();
     if (w[0] != "show" && w[0] != "prefs") ShowScreen();
   }
-  return StopRequested() ? kExitInterrupted : 0;
+  return StopRequested() ? StoppedExitCode() : 0;
 }
 
 Outcome Session::TapScreenCentre() {

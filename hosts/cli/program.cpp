@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -9,15 +10,18 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
 
 #include "engine/store/sqlite_prefs.hpp"
 #include "hosts/cli/describe.hpp"
+#include "hosts/cli/line_editor.hpp"
 #include "hosts/cli/options.hpp"
 #include "hosts/cli/progress_commands.hpp"
 #include "hosts/cli/session.hpp"
 #include "hosts/common/app_instance.hpp"
+#include "hosts/common/log_file.hpp"
 #include "hosts/web/serve.hpp"
 
 namespace cli {
@@ -45,8 +49,9 @@ class FreshFolder {
     fs::path base = fs::temp_directory_path(ec);
     if (ec) base = "/tmp";
     std::string pattern = (base / "entrena-fresh-XXXXXX").string();
+    const std::string wanted = pattern;
     if (!mkdtemp(pattern.data())) {
-      why = std::strerror(errno);
+      why = wanted + ": " + std::strerror(errno);
       return nullptr;
     }
     return std::make_unique<FreshFolder>(pattern);
@@ -56,35 +61,171 @@ class FreshFolder {
   fs::path path_;
 };
 
-void OnStopSignal(int) { RequestStop(); }
+void OnStopSignal(int signal) { RequestStop(signal); }
 
-// The built browser page: installed beside the program (PREFIX/share/entrena/web), else in the
-// build tree beside it.
-fs::path DefaultPageFolder() {
-  std::error_code ec;
-  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return {};
-  fs::path installed = self.parent_path().parent_path() / "share" / "entrena" / "web";
-  if (fs::is_regular_file(installed / "index.html", ec)) return installed;
-  return self.parent_path() / "web";
-}
+// What a command runs with: the parsed options, the terminal, and the content folder in use.
+struct Context {
+  const Options& options;
+  Terminal& t;
+  fs::path content;
+};
 
-int Check(const fs::path& content, Terminal& t) {
+int Check(Context& c) {
   host::AppSetup setup;
-  setup.content = content;
+  setup.content = c.content;
   setup.prefs = std::make_unique<engine::MemoryPrefs>();
   host::AppInstance app(std::move(setup));
   engine::Content& checked = *app.GetContent();
   const auto errors = checked.CheckAll();
-  for (const auto& e : errors) t.out << e << "\n";
-  t.out << std::flush;
+  for (const auto& e : errors) c.t.out << e << "\n";
+  c.t.out << std::flush;
   if (!errors.empty()) {
-    t.err << "entrena: " << errors.size() << (errors.size() == 1 ? " error" : " errors") << " in "
-          << content.string() << std::endl;
+    c.t.err << "entrena: " << errors.size() << (errors.size() == 1 ? " error" : " errors") << " in "
+            << c.content.string() << std::endl;
     return kExitFailed;
   }
-  t.out << "content is valid (" << checked.SceneNames().size() << " scenes)" << std::endl;
+  c.t.out << "content is valid (" << checked.SceneNames().size() << " scenes)" << std::endl;
   return kExitOk;
+}
+
+// Runs `body` on the data folder the options name (a fresh one removed afterwards).
+int WithDataFolder(Context& c, const std::function<int(const fs::path&)>& body) {
+  const Options& o = c.options;
+  if (!o.fresh) {
+    std::error_code ec;
+    return body(fs::absolute(o.data.empty() ? DefaultDataFolder() : o.data, ec));
+  }
+  std::string why;
+  std::unique_ptr<FreshFolder> fresh = FreshFolder::Make(why);
+  if (!fresh) {
+    c.t.err << "entrena: could not make a temporary data folder (" << why << ")" << std::endl;
+    return kExitScriptError;
+  }
+  return body(fresh->Path());
+}
+
+// Runs `body` on a session in the data folder the options name, turning what can go wrong on
+// the way into messages and exit codes. `logToFile` sends the log to entrena.log in the data
+// folder (and, with --verbose, to standard error).
+int WithSession(Context& c, bool logToFile, const std::function<int(Session&)>& body) {
+  const Options& o = c.options;
+  return WithDataFolder(c, [&](const fs::path& data) {
+    try {
+      std::unique_ptr<host::LogFile> log;
+      SessionSetup setup{c.content,
+                         o.shipped.empty() ? (c.content / "shipped").string() : o.shipped, data};
+      if (logToFile) {
+        host::MakePrivateFolder(data);
+        log = std::make_unique<host::LogFile>(data / host::LogFile::kName);
+        std::ostream& err = c.t.err;
+        setup.logSink = [&log, &err, verbose = o.verbose](const std::string& line) {
+          log->Write(line);
+          if (verbose) err << line << std::endl;
+        };
+      }
+      Session session(setup, c.t.out);
+      return body(session);
+    } catch (const engine::PrefsLocked& e) {
+      c.t.err << "entrena: " << e.what() << std::endl;
+      return kExitStoreBusy;
+    } catch (const std::exception& e) {
+      // The session, and with it the store, has been closed on the way out.
+      c.t.err << "entrena: " << e.what() << std::endl;
+      return kExitScriptError;
+    }
+  });
+}
+
+int Export(Context& c) {
+  return WithDataFolder(
+      c, [&](const fs::path& data) { return ExportProgress(data, c.options.progressFile, c.t); });
+}
+
+int Import(Context& c) {
+  return WithDataFolder(
+      c, [&](const fs::path& data) { return ImportProgress(data, c.options.progressFile, c.t); });
+}
+
+int Serve(Context& c) {
+  const Options& o = c.options;
+  return WithDataFolder(c, [&](const fs::path& data) {
+    try {
+      web::ServeOptions serve;
+      serve.content = c.content;
+      serve.shipped = o.shipped;
+      serve.data = data;
+      serve.page = DefaultPageFolder();
+      serve.port = o.port < 0 ? web::kDefaultPort : o.port;
+      serve.open = o.open;
+      serve.speed = o.speed;
+      serve.verbose = o.verbose;
+      return web::Serve(serve, c.t.out, c.t.err);
+    } catch (const engine::PrefsLocked& e) {
+      c.t.err << "entrena: " << e.what() << std::endl;
+      return kExitStoreBusy;
+    } catch (const std::exception& e) {
+      c.t.err << "entrena: " << e.what() << std::endl;
+      return kExitScriptError;
+    }
+  });
+}
+
+int Run(Context& c) {
+  const std::string& name = c.options.script;
+  std::ifstream file;
+  std::istream* script = &c.t.in;
+  if (name != "-") {
+    std::error_code ec;
+    file.open(name);
+    if (!file || fs::is_directory(name, ec)) {
+      c.t.err << name << ": the script cannot be read ("
+              << (file ? "it is a folder" : std::strerror(errno)) << ")" << std::endl;
+      return kExitScriptError;
+    }
+    script = &file;
+  }
+  return WithSession(c, false, [&](Session& session) {
+    return session.RunScript(*script, name == "-" ? "stdin" : name, c.t.err);
+  });
+}
+
+int Play(Context& c) {
+  return WithSession(c, true, [&](Session& session) {
+    SteadyClock clock;
+    if (c.t.interactive && isatty(STDIN_FILENO) == 1 && &c.t.in == &std::cin) {
+      LineEditor editor;
+      return session.Play(editor, c.t.err, clock, true);
+    }
+    return session.Play(c.t.in, c.t.err, clock, c.t.interactive);
+  });
+}
+
+// What each command of the table in options.cpp runs.
+using CommandRun = int (*)(Context&);
+const std::map<std::string, CommandRun>& Runs() {
+  static const std::map<std::string, CommandRun> kRuns = {
+      {"serve", Serve}, {"play", Play},     {"run", Run},
+      {"check", Check}, {"export", Export}, {"import", Import},
+  };
+  return kRuns;
+}
+
+// The content folder the options name, else the first default that exists; why not in `why`.
+std::optional<fs::path> FindContent(const Options& o, std::string& why) {
+  std::error_code ec;
+  if (!o.content.empty()) {
+    if (fs::is_directory(o.content, ec)) return fs::absolute(o.content, ec);
+    why = "there is no content folder at " + o.content.string();
+    return std::nullopt;
+  }
+  const auto candidates = ContentCandidates();
+  for (const auto& candidate : candidates) {
+    if (fs::is_regular_file(candidate / "app.json", ec)) return candidate;
+  }
+  why = "found no content: looked for app.json in";
+  for (const auto& candidate : candidates) why += " " + candidate.string();
+  why += " (give the folder with --content DIR)";
+  return std::nullopt;
 }
 
 }  // namespace
@@ -109,81 +250,28 @@ int RunProgram(const std::vector<std::string>& args, Terminal t) {
     return kExitScriptError;
   }
   const Options& o = parsed.options;
-  if (o.command == Command::Help) {
+  if (o.command == "help") {
     t.out << HelpText() << std::flush;
     return kExitOk;
   }
-  if (o.command == Command::Describe) return Describe(t.out);
-
-  std::error_code ec;
-  fs::path content = o.content.empty() ? DefaultContentFolder() : o.content;
-  if (!fs::is_directory(content, ec)) {
-    t.err << "entrena: there is no content folder at " << content.string() << std::endl;
+  if (o.command == "version") {
+    t.out << VersionText() << std::flush;
+    return kExitOk;
+  }
+  if (o.command == "describe") return Describe(t.out);
+  std::string why;
+  const std::optional<fs::path> content = FindContent(o, why);
+  if (!content) {
+    t.err << "entrena: " << why << std::endl;
     return kExitScriptError;
   }
-  content = fs::absolute(content, ec);
-  if (o.command == Command::Check) return Check(content, t);
-
-  std::ifstream file;
-  std::istream* script = nullptr;
-  if (o.command == Command::Run) {
-    if (o.script == "-") {
-      script = &t.in;
-    } else {
-      file.open(o.script);
-      if (!file || fs::is_directory(o.script, ec)) {
-        t.err << o.script << ": the script cannot be read ("
-              << (file ? "it is a folder" : std::strerror(errno)) << ")" << std::endl;
-        return kExitScriptError;
-      }
-      script = &file;
-    }
-  }
-
-  // Declared before the session so that it is removed only after the session has closed it.
-  std::unique_ptr<FreshFolder> fresh;
-  fs::path data;
-  if (o.fresh) {
-    std::string why;
-    fresh = FreshFolder::Make(why);
-    if (!fresh) {
-      t.err << "entrena: could not make a temporary data folder (" << why << ")" << std::endl;
-      return kExitScriptError;
-    }
-    data = fresh->Path();
-  } else {
-    data = fs::absolute(o.data.empty() ? DefaultDataFolder() : o.data, ec);
-  }
-  if (o.command == Command::Export) return ExportProgress(data, o.progressFile, t);
-  if (o.command == Command::Import) return ImportProgress(data, o.progressFile, t);
-  const SessionSetup setup{content, o.shipped.empty() ? (content / "shipped").string() : o.shipped,
-                           data};
-  try {
-    if (o.command == Command::Serve) {
-      web::ServeOptions serve;
-      serve.content = setup.content;
-      serve.shipped = o.shipped;
-      serve.data = setup.data;
-      serve.page = DefaultPageFolder();
-      serve.port = o.port < 0 ? web::kDefaultPort : o.port;
-      serve.open = o.open;
-      serve.speed = o.speed;
-      serve.verbose = o.verbose;
-      return web::Serve(serve, t.out, t.err);
-    }
-    Session session(setup, t.out);
-    if (o.command == Command::Run)
-      return session.RunScript(*script, o.script == "-" ? "stdin" : o.script, t.err);
-    SteadyClock clock;
-    return session.Play(t.in, t.err, clock, t.interactive);
-  } catch (const engine::PrefsLocked& e) {
-    t.err << "entrena: " << e.what() << std::endl;
-    return kExitStoreBusy;
-  } catch (const std::exception& e) {
-    // The session, and with it the store, has been closed on the way out.
-    t.err << "entrena: " << e.what() << std::endl;
+  Context context{o, t, *content};
+  auto it = Runs().find(o.command);
+  if (it == Runs().end()) {
+    t.err << "entrena: the command " << o.command << " has nothing to run" << std::endl;
     return kExitScriptError;
   }
+  return it->second(context);
 }
 
 }  // namespace cli

@@ -21,11 +21,6 @@ using Kind = Outcome::Kind;
 
 // The most frames one `frames` or `wait` runs.
 constexpr int kMaxFrames = 100'000'000;
-constexpr int kExitInterrupted = 130;
-
-std::string NotANumber(const std::string& what, const std::string& word) {
-  return what + " must be a number, not " + Quote(word);
-}
 
 std::optional<engine::TouchPhase> ParsePhase(const std::string& word) {
   return host::TouchPhaseNamed(word);
@@ -44,7 +39,9 @@ AppSetup AppSetupOf(const SessionSetup& setup, std::function<void(const std::str
 
 Session::Session(const SessionSetup& setup, std::ostream& out)
     : out_(out),
-      app_(AppSetupOf(setup, [this](const std::string& line) { out_ << line << std::endl; })),
+      app_(AppSetupOf(
+          setup, setup.logSink ? setup.logSink
+                               : [this](const std::string& line) { out_ << line << std::endl; })),
       driver_(app_.GetRuntime()),
       models_(driver_) {}
 
@@ -87,10 +84,13 @@ Outcome Session::Execute(const Words& words) {
   const auto& commands = Commands();
   auto it = std::find_if(commands.begin(), commands.end(),
                          [&](const CommandInfo& c) { return words[0] == c.name; });
-  if (it == commands.end()) return Error("unknown command " + Quote(words[0]));
+  if (it == commands.end())
+    return Error(Say("unknown command " + Quote(words[0]),
+                     "no conozco la orden " + Quote(words[0]) + " (help lista las órdenes)"));
   const std::size_t args = words.size() - 1;
   if (args < it->minArgs || args > it->maxArgs) {
-    return Error("wrong number of arguments; usage: " + std::string(it->usage));
+    return Error(Say("wrong number of arguments; usage: ", "no son esos argumentos; se escribe: ") +
+                 std::string(it->usage));
   }
   if (it->needsScene) {
     if (Outcome o = Start(); o.kind != Kind::Ok) return o;
@@ -114,7 +114,10 @@ Outcome Session::DoStart(const Words& w) { return Load(w[1]); }
 
 Outcome Session::DoDt(const Words& w) {
   const auto dt = ParseNumber(w[1]);
-  if (!dt || *dt <= 0) return Error("dt must be a positive number of seconds, not " + Quote(w[1]));
+  if (!dt || *dt <= 0)
+    return Error(Say("dt must be a positive number of seconds, not ",
+                     "dt debe ser un número de segundos mayor que 0, no ") +
+                 Quote(w[1]));
   dt_ = *dt;
   return Ok();
 }
@@ -123,7 +126,8 @@ Outcome Session::DoScreen(const Words& w) {
   const auto width = ParseInt(w[1]);
   const auto height = ParseInt(w[2]);
   if (!width || !height || *width <= 0 || *height <= 0) {
-    return Error("screen needs a width and a height in whole pixels above 0");
+    return Error(Say("screen needs a width and a height in whole pixels above 0",
+                     "screen necesita un ancho y un alto en píxeles enteros mayores que 0"));
   }
   auto& screen = GetRuntime().Shared<engine::Screen>();
   screen.width = *width;
@@ -134,7 +138,10 @@ Outcome Session::DoScreen(const Words& w) {
 Outcome Session::DoPref(const Words& w) {
   if (w[1] == "int") {
     const auto n = ParseInt(w[3]);
-    if (!n) return Error("pref int needs a whole number, not " + Quote(w[3]));
+    if (!n)
+      return Error(
+          Say("pref int needs a whole number, not ", "pref int necesita un número entero, no ") +
+          Quote(w[3]));
     driver_.SetPref(w[2], *n);
     return Ok();
   }
@@ -142,15 +149,19 @@ Outcome Session::DoPref(const Words& w) {
     driver_.SetPref(w[2], w[3]);
     return Ok();
   }
-  return Error("usage: pref int KEY N | pref string KEY TEXT");
+  return Error(Say("usage: ", "se escribe: ") + "pref int KEY N | pref string KEY TEXT");
 }
 
 Outcome Session::DoFrames(const Words& w) {
   const auto n = ParseInt(w[1]);
-  if (!n || *n < 0) return Error("frames needs a whole number of frames, not " + Quote(w[1]));
+  if (!n || *n < 0)
+    return Error(Say("frames needs a whole number of frames, not ",
+                     "frames necesita un número entero de fotogramas, no ") +
+                 Quote(w[1]));
   if (*n > kMaxFrames) {
-    return Error("frames " + w[1] + " is too many frames (at most " + std::to_string(kMaxFrames) +
-                 ")");
+    return Error(Say("frames " + w[1] + " is too many frames (at most ",
+                     "frames " + w[1] + " son demasiados fotogramas (como mucho ") +
+                 std::to_string(kMaxFrames) + ")");
   }
   driver_.Frames(*n, dt_);
   return Ok();
@@ -159,63 +170,92 @@ Outcome Session::DoFrames(const Words& w) {
 Outcome Session::DoWait(const Words& w) {
   const auto seconds = ParseNumber(w[1]);
   if (!seconds || *seconds < 0) {
-    return Error("wait needs a number of seconds, not " + Quote(w[1]));
+    return Error(
+        Say("wait needs a number of seconds, not ", "wait necesita un número de segundos, no ") +
+        Quote(w[1]));
   }
   if (*seconds / dt_ > kMaxFrames) {
-    return Error("wait " + w[1] + " is too many frames at this dt (at most " +
+    return Error(Say("wait " + w[1] + " is too many frames at this dt (at most ",
+                     "wait " + w[1] + " son demasiados fotogramas con este dt (como mucho ") +
                  std::to_string(kMaxFrames) + ")");
   }
   driver_.Frames(WaitFrames(*seconds, dt_), dt_);
   return Ok();
 }
 
+std::string Session::Expected(const std::string& expected, const std::string& got) const {
+  return spanish_ ? "se esperaba " + expected + ", pero hay " + got : Got(expected, got);
+}
+
+std::string Session::Found(const std::string& found) const {
+  if (!spanish_) return found;
+  static const std::pair<const char*, const char*> kFound[] = {
+      {"no object", "ningún objeto"},
+      {"an inactive object", "un objeto inactivo"},
+      {"an object without a Button", "un objeto sin Button"},
+      {"a disabled Button", "un Button desactivado"},
+      {"an object without an InputField", "un objeto sin InputField"},
+      {"a disabled InputField", "un InputField desactivado"}};
+  for (const auto& [en, es] : kFound) {
+    if (found == en) return es;
+  }
+  return found;
+}
+
 Outcome Session::Refusal(const InputResult& result, const std::string& expected) {
-  return result ? Ok() : Fail(Got(expected, result.found));
+  return result ? Ok() : Fail(Expected(expected, Found(result.found)));
 }
 
 Outcome Session::DoPress(const Words& w) {
-  return Refusal(driver_.Press(GetRuntime().FindPath(w[1])), "an active button at " + Quote(w[1]));
+  return Refusal(driver_.Press(GetRuntime().FindPath(w[1])),
+                 Say("an active button at ", "un botón activo en ") + Quote(w[1]));
 }
 
 Outcome Session::DoType(const Words& w) {
   return Refusal(driver_.Type(GetRuntime().FindPath(w[1]), w[2]),
-                 "an active input field at " + Quote(w[1]));
+                 Say("an active input field at ", "un campo de texto activo en ") + Quote(w[1]));
 }
 
 Outcome Session::DoCall(const Words& w) {
   engine::Runtime& rt = GetRuntime();
   const engine::ComponentType* type = rt.GetRegistry().Find(w[2]);
-  if (!type) return Error("there is no component type " + Quote(w[2]));
+  if (!type)
+    return Error(Say("there is no component type ", "no hay ningún tipo de componente ") +
+                 Quote(w[2]));
   const engine::MethodInfo* method = type->FindMethod(w[3]);
-  if (!method) return Error(type->name + " has no bindable method " + Quote(w[3]));
+  if (!method)
+    return Error(type->name +
+                 Say(" has no bindable method ", " no tiene ningún método enlazable ") +
+                 Quote(w[3]));
   const std::string name = type->name + "." + method->name;
   engine::MethodArg arg;
   const bool given = w.size() == 5;
   switch (method->arg) {
     case engine::ArgKind::None:
-      if (given) return Error(name + " takes no argument");
+      if (given) return Error(name + Say(" takes no argument", " no lleva argumento"));
       break;
     case engine::ArgKind::String:
       arg = given ? w[4] : std::string();
       break;
     case engine::ArgKind::Int: {
       const auto n = given ? ParseInt(w[4]) : std::nullopt;
-      if (!n) return Error(name + " takes a whole number");
+      if (!n) return Error(name + Say(" takes a whole number", " lleva un número entero"));
       arg = *n;
       break;
     }
     case engine::ArgKind::Float: {
       const auto n = given ? ParseNumber(w[4]) : std::nullopt;
-      if (!n || std::fabs(*n) > 3.4e38) return Error(name + " takes a number");
+      if (!n || std::fabs(*n) > 3.4e38)
+        return Error(name + Say(" takes a number", " lleva un número"));
       arg = static_cast<float>(*n);
       break;
     }
   }
   engine::Object* object = rt.FindPath(w[1]);
-  const std::string expected = "a " + type->name + " at " + Quote(w[1]);
-  if (!object) return Fail(Got(expected, "no object"));
+  const std::string expected = Say("a ", "un ") + type->name + Say(" at ", " en ") + Quote(w[1]);
+  if (!object) return Fail(Expected(expected, Found("no object")));
   engine::Component* component = FindComponent(*object, *type);
-  if (!component) return Fail(Got(expected, "an object without one"));
+  if (!component) return Fail(Expected(expected, Say("an object without one", "un objeto sin él")));
   rt.Input("call",
            [&] { rt.Dispatch(component, method->name, [&] { method->call(*component, arg); }); });
   return Ok();
@@ -224,18 +264,24 @@ Outcome Session::DoCall(const Words& w) {
 Outcome Session::DoTouch(const Words& w) {
   const auto finger = ParseInt(w[1]);
   if (!finger || *finger < 0)
-    return Error("touch needs a finger number from 0, not " + Quote(w[1]));
+    return Error(Say("touch needs a finger number from 0, not ",
+                     "touch necesita un número de dedo desde 0, no ") +
+                 Quote(w[1]));
   const auto phase = ParsePhase(w[2]);
   if (!phase) {
-    return Error("the phase must be began, moved, stationary, ended or canceled, not " +
+    return Error(Say("the phase must be began, moved, stationary, ended or canceled, not ",
+                     "la fase debe ser began, moved, stationary, ended o canceled, no ") +
                  Quote(w[2]));
   }
-  if (w.size() == 4) return Error("touch needs both X and Y, or neither");
+  if (w.size() == 4)
+    return Error(
+        Say("touch needs both X and Y, or neither", "touch necesita X e Y, o ninguno de los dos"));
   std::optional<ScreenPoint> at;
   if (w.size() == 5) {
     const auto nx = ParseNumber(w[3]);
     const auto ny = ParseNumber(w[4]);
-    if (!nx || !ny) return Error("touch needs X and Y in pixels");
+    if (!nx || !ny)
+      return Error(Say("touch needs X and Y in pixels", "touch necesita X e Y en píxeles"));
     at = ScreenPoint{static_cast<float>(*nx), static_cast<float>(*ny)};
   }
   driver_.Touch(*finger, *phase, at);
@@ -244,8 +290,13 @@ Outcome Session::DoTouch(const Words& w) {
 
 Outcome Session::DoPlane(const Words& w) {
   const auto height = ParseNumber(w[1]);
-  if (!height) return Error(NotANumber("the plane's height", w[1]));
-  if (std::fabs(*height) > 1e6) return Error("the plane's height must be within a million metres");
+  if (!height)
+    return Error(Say("the plane's height must be a number, not ",
+                     "la altura del suelo debe ser un número, no ") +
+                 Quote(w[1]));
+  if (std::fabs(*height) > 1e6)
+    return Error(Say("the plane's height must be within a million metres",
+                     "la altura del suelo debe estar dentro de un millón de metros"));
   driver_.Plane(static_cast<float>(*height));
   return Ok();
 }
@@ -256,7 +307,7 @@ Outcome Session::DoNoPlanes(const Words&) {
 }
 
 Outcome Session::DoExpect(const Words& w) {
-  ExpectContext context{GetRuntime(), logCursor_};
+  ExpectContext context{GetRuntime(), logCursor_, spanish_};
   return Expect(context, w);
 }
 
@@ -267,7 +318,7 @@ Outcome Session::DoShow(const Words&) {
 
 Outcome Session::DoPrefs(const Words&) {
   const auto& all = GetRuntime().GetPrefs().All();
-  if (all.empty()) out_ << "| (the store is empty)\n";
+  if (all.empty()) out_ << "| " << Say("(the store is empty)", "(el almacén está vacío)") << "\n";
   for (const auto& [key, value] : all) out_ << "| " << key << " = " << ShowPref(&value) << "\n";
   out_ << std::flush;
   return Ok();
@@ -282,8 +333,9 @@ void Session::ShowScreen() {
 
 int Session::RunScript(std::istream& in, const std::string& name, std::ostream& err) {
   std::string line;
-  for (int number = 1; std::getline(in, line); ++number) {
-    if (StopRequested()) return kExitInterrupted;
+  // A stop asked for during a command ends the run before the next line is read.
+  for (int number = 1; !StopRequested() && std::getline(in, line); ++number) {
+    if (StopRequested()) return StoppedExitCode();
     const std::string where = name + ":" + std::to_string(number) + ": ";
     Tokens tokens = Tokenize(line);
     if (!tokens.error.empty()) {
@@ -299,7 +351,7 @@ int Session::RunScript(std::istream& in, const std::string& name, std::ostream& 
     err << name << ": the script could not be read to its end" << std::endl;
     return 2;
   }
-  return StopRequested() ? kExitInterrupted : 0;
+  return StopRequested() ? StoppedExitCode() : 0;
 }
 
 }  // namespace cli

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -19,11 +20,32 @@ using host::RequestStop;
 using host::SteadyClock;
 using host::StopRequested;
 
-// The folders a session runs with.
+// The folders a session runs with, and where its log lines go.
 struct SessionSetup {
   std::filesystem::path content;
   std::string shipped;  // a folder or a web address
   std::filesystem::path data;
+  // Every log line as it is written; empty prints them to the session's output (run).
+  std::function<void(const std::string&)> logSink = {};
+};
+
+// Where play reads the lines typed at its prompt.
+class LineReader {
+ public:
+  virtual ~LineReader() = default;
+  // Shows `prompt` and reads one line; false at the end of the input or when a stop is asked.
+  virtual bool ReadLine(const std::string& prompt, std::string& line) = 0;
+};
+
+// Lines from a stream, the prompt written to `out`.
+class StreamReader final : public LineReader {
+ public:
+  StreamReader(std::istream& in, std::ostream& out) : in_(in), out_(out) {}
+  bool ReadLine(const std::string& prompt, std::string& line) override;
+
+ private:
+  std::istream& in_;
+  std::ostream& out_;
 };
 
 // One run of the app driven by script commands. Every log line is printed to `out` as it is
@@ -52,6 +74,8 @@ class Session {
   // the end of the input, time following `clock`, the screen shown after each command. `live`
   // redraws the changing texts on one line while a wait runs (for a terminal). Returns the
   // exit code.
+  int Play(LineReader& in, std::ostream& err, Clock& clock, bool live);
+  // The same, reading from a stream.
   int Play(std::istream& in, std::ostream& err, Clock& clock, bool live);
 
   // One script command: its name, how many arguments it takes, its usage, what it does (for
@@ -70,11 +94,21 @@ class Session {
  private:
   Outcome Load(const std::string& scene);
   Outcome Refusal(const host::InputResult& result, const std::string& expected);
+  // The message in the session's language: English in scripts, Spanish in play.
+  std::string Say(std::string english, std::string spanish) const {
+    return spanish_ ? std::move(spanish) : std::move(english);
+  }
+  // "expected EXPECTED, got GOT", in the session's language.
+  std::string Expected(const std::string& expected, const std::string& got) const;
+  // A driver's refusal ("no object", ...) in the session's language.
+  std::string Found(const std::string& found) const;
   void ShowScreen();
   ScreenView Layout() { return LayOutScreen(models_.Build()); }
   // Play's helpers (play.cpp).
   void RealTimeWait(double seconds, Clock& clock, bool live);
-  Outcome PlayNumber(const Words& w, std::istream& in, bool& inputEnded);
+  Outcome PlayNumber(const Words& w, LineReader& in, bool& inputEnded);
+  // After a command: the frames a new screen or section needs to set itself up.
+  void Settle();
   Outcome TapScreenCentre();
 
   Outcome DoStart(const Words& w);
@@ -100,6 +134,7 @@ class Session {
   double dt_ = 1.0 / 60.0;
   std::size_t logCursor_ = 0;  // the line after the one the last `expect log` matched
   ScreenView lastScreen_;
+  bool spanish_ = false;  // play speaks Spanish, like the app
 };
 
 // The commands of play, as printed by its "help": made from the command table.

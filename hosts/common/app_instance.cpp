@@ -1,6 +1,12 @@
 #include "hosts/common/app_instance.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
 
 #include "app/components.hpp"
 #include "engine/core/paths.hpp"
@@ -8,6 +14,25 @@
 #include "hosts/common/script_text.hpp"
 
 namespace host {
+
+void MakePrivateFolder(const std::filesystem::path& folder) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (folder.empty() || fs::is_directory(folder, ec)) return;
+  // The missing folders from the outermost in, each readable by its owner alone: the data
+  // folder holds the person's name and progress.
+  std::vector<fs::path> missing;
+  for (fs::path at = folder; !at.empty() && !fs::exists(at, ec); at = at.parent_path()) {
+    missing.push_back(at);
+    if (at == at.parent_path()) break;
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    if (mkdir(it->c_str(), 0700) != 0 && errno != EEXIST) {
+      throw std::runtime_error("cannot make the data folder " + Quote(it->string()) + ": " +
+                               std::strerror(errno));
+    }
+  }
+}
 
 AppInstance::AppInstance(AppSetup setup) : sink_(std::move(setup.logSink)) {
   if (setup.registry) {
@@ -22,7 +47,10 @@ AppInstance::AppInstance(AppSetup setup) : sink_(std::move(setup.logSink)) {
                                    : std::make_shared<engine::Content>(setup.content, *registry_);
   }
   std::unique_ptr<engine::Prefs> prefs = std::move(setup.prefs);
-  if (!prefs) prefs = engine::SqlitePrefs::Open(setup.data, storeLog_);
+  if (!prefs) {
+    MakePrivateFolder(setup.data);
+    prefs = engine::SqlitePrefs::Open(setup.data, storeLog_);
+  }
   runtime_ = std::make_unique<engine::Runtime>(*registry_, std::move(prefs));
   engine::Runtime& rt = *runtime_;
   if (sink_) rt.GetLog().SetSink(sink_);

@@ -37,12 +37,16 @@ struct AppSetup {
   std::function<void(const std::string&)> logSink;
 };
 
+// Makes `folder` and the folders above it that are missing, each with mode 0700. Throws
+// std::runtime_error naming the folder when the system will not.
+void MakePrivateFolder(const std::filesystem::path& folder);
+
 // One run of the app: the registry with every app component, the content, the store and the
 // runtime, with the folder paths handed to the app.
 class AppInstance {
  public:
-  // Opens the store in `setup.data` unless one is given. Throws engine::PrefsLocked when
-  // another process holds the data folder.
+  // Opens the store in `setup.data` (made with mode 0700 when missing) unless one is given.
+  // Throws engine::PrefsLocked when another process holds the data folder.
   explicit AppInstance(AppSetup setup);
   // Destroys the runtime (which commits the store) before anything else goes; what the store
   // says while closing still reaches the log sink.

@@ -14,6 +14,7 @@ namespace host {
 namespace {
 
 volatile std::sig_atomic_t stopRequested = 0;
+volatile std::sig_atomic_t stopSignal = 0;
 
 }  // namespace
 
@@ -38,8 +39,12 @@ std::optional<engine::TouchPhase> TouchPhaseNamed(std::string_view word) {
   return std::nullopt;
 }
 
-void RequestStop() { stopRequested = 1; }
+void RequestStop(int signal) {
+  stopSignal = signal;
+  stopRequested = 1;
+}
 bool StopRequested() { return stopRequested != 0; }
+int StoppedExitCode() { return 128 + (stopSignal != 0 ? stopSignal : SIGINT); }
 
 // ---- node ids ------------------------------------------------------------------------------
 

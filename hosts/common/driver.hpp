@@ -33,10 +33,13 @@ class SteadyClock final : public Clock {
   void Sleep(double seconds) override;
 };
 
-// Asks every running driver to stop at the next frame (safe from a signal handler).
-void RequestStop();
+// Asks every running driver to stop at the next frame (safe from a signal handler); `signal`
+// is the signal that asked, 0 for none.
+void RequestStop(int signal = 0);
 // Whether RequestStop was called.
 bool StopRequested();
+// The exit code of a program stopped by a request: 128 + the signal (130 without one).
+int StoppedExitCode();
 
 // Stable numbers for objects, for as long as each object lives: a screen model's node ids and
 // what an input naming a node refers to. A number is never given to a second object.

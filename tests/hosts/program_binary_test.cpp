@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -115,6 +116,89 @@ TEST(ProgramProcesses, AGarbageStoreIsKeptAsideAndTheAppStartsOnAnEmptyOne) {
   std::stringstream bytes;
   bytes << kept.rdbuf();
   EXPECT_EQ(bytes.str(), garbage);
+}
+
+}  // namespace
+
+namespace {
+
+// Starts the program with `args`, its standard input a pipe left open, and reads its standard
+// output until `until` shows; returns the child's pid (the pipe's write end in `input`).
+pid_t StartUntil(const std::vector<std::string>& args, const std::string& script,
+                 const std::string& until, int& input) {
+  int toChild[2], fromChild[2];
+  if (pipe(toChild) != 0 || pipe(fromChild) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(toChild[0], STDIN_FILENO);
+    dup2(fromChild[1], STDOUT_FILENO);
+    for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) close(fd);
+    std::vector<char*> argv{const_cast<char*>(ENTRENA_BINARY)};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(ENTRENA_BINARY, argv.data());
+    _exit(127);
+  }
+  close(toChild[0]);
+  close(fromChild[1]);
+  if (write(toChild[1], script.data(), script.size()) != static_cast<ssize_t>(script.size())) {
+    return -1;
+  }
+  std::string shown;
+  char c;
+  while (shown.find(until) == std::string::npos && read(fromChild[0], &c, 1) == 1) shown += c;
+  close(fromChild[0]);
+  input = toChild[1];
+  return pid;
+}
+
+TEST(ProgramProcesses, ASignalEndsTheProgramAtAnyTimeWithTheStoreCommitted) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> command;
+    std::string script;
+    int signal;
+    int exitCode;
+  };
+  const Case cases[] = {
+      // In the middle of a long wait.
+      {"run, waiting",
+       {"run", "-"},
+       "pref string Usuario Ana\nframes 1\nshow\nwait 100000\n",
+       SIGTERM,
+       128 + SIGTERM},
+      // Blocked reading the next line of its script.
+      {"run, reading",
+       {"run", "-"},
+       "pref string Usuario Ana\nframes 1\nshow\n",
+       SIGINT,
+       128 + SIGINT},
+      // Play, at its prompt.
+      {"play, at the prompt", {"play"}, "pref string Usuario Ana\n", SIGTERM, 128 + SIGTERM},
+  };
+  for (const Case& c : cases) {
+    const test_support::TempDir data("entrena-signal");
+    std::vector<std::string> args = c.command;
+    for (const std::string& a :
+         {std::string("--content"), kContent, std::string("--data"), data.Path().string()}) {
+      args.push_back(a);
+    }
+    int input = -1;
+    const pid_t pid = StartUntil(args, c.script, "| == Menu ==\n", input);
+    ASSERT_GT(pid, 0) << c.name;
+    // Play shows its screen again after the command; give it the moment to run it.
+    if (c.command[0] == "play") usleep(300000);
+    kill(pid, c.signal);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(input);
+    EXPECT_TRUE(WIFEXITED(status)) << c.name;
+    EXPECT_EQ(WEXITSTATUS(status), c.exitCode) << c.name;
+    const auto check = test_support::RunProgram(
+        ENTRENA_BINARY, {"--content", kContent, "--data", data.Path().string(), "run", "-"},
+        "expect pref string Usuario Ana\n");
+    EXPECT_EQ(check.exitCode, 0) << c.name << ": " << check.err;
+  }
 }
 
 }  // namespace

@@ -378,8 +378,8 @@ TEST_F(Sessions, PlayPressesNumberedButtonsAndKeepsGoingAfterAFailure) {
   std::ostringstream err;
   EXPECT_EQ(session.Play(in, err, clock, false), 0);
   EXPECT_EQ(err.str(),
-            "expected field Music AudioSource isPlaying true, got false\n"
-            "unknown command \"bogus\"\n");
+            "se esperaba field Music AudioSource isPlaying true, pero hay false\n"
+            "no conozco la orden \"bogus\" (help lista las órdenes)\n");
   EXPECT_TRUE(rt().FindPath("Music")->GetComponent<engine::AudioSource>()->isPlaying);
   const std::string shown = out.str();
   EXPECT_EQ(std::count(shown.begin(), shown.end(), '>'), 5);
@@ -417,8 +417,10 @@ TEST_F(Sessions, PlayRunsFramesThatTrackTheClockWithoutLosingTime) {
   EXPECT_EQ(err.str(), "");
   // 10 s of reading in frames of at most 1/30 s, 60 frames ahead of the clock, 0.5 s more once
   // the clock has passed them, then 2 s of waiting.
-  EXPECT_NEAR(session.Seconds(), 13.5, 1e-9);
-  EXPECT_NEAR(rt().GetTime().time, 13.5, 1e-3);
+  // Each screen may take a few frames of a millisecond to settle, ahead of the clock.
+  EXPECT_GE(session.Seconds(), 13.5);
+  EXPECT_LE(session.Seconds(), 13.5 + 0.02);
+  EXPECT_NEAR(rt().GetTime().time, session.Seconds(), 1e-3);
   EXPECT_GE(rt().GetTime().frameCount, 300 + 60 + 15 + 60);
 }
 
@@ -436,7 +438,7 @@ TEST_F(Sessions, PlayTypesIntoAFieldByItsNumber) {
   std::ostringstream err;
   EXPECT_EQ(session.Play(in, err, clock, false), 0);
   EXPECT_EQ(field->text, "Bea");
-  EXPECT_EQ(err.str(), "[1] is a button: type just the number to press it\n");
+  EXPECT_EQ(err.str(), "[1] es un botón: escribe solo el número para pulsarlo\n");
 }
 
 TEST_F(Sessions, PlayCatchesUpInFramesOfAtMostAThirtiethOfASecond) {
@@ -445,8 +447,10 @@ TEST_F(Sessions, PlayCatchesUpInFramesOfAtMostAThirtiethOfASecond) {
   std::istream in(&typed);
   std::ostringstream err;
   EXPECT_EQ(session.Play(in, err, clock, false), 0);
-  EXPECT_EQ(rt().GetTime().frameCount, 300);
-  EXPECT_FLOAT_EQ(rt().GetTime().deltaTime, 1 / 30.0f);
+  // 300 frames of catching up, and a few of a millisecond for each screen to settle.
+  EXPECT_GE(rt().GetTime().frameCount, 300);
+  EXPECT_LE(rt().GetTime().frameCount, 300 + 20);
+  EXPECT_GE(session.Seconds(), 10);
 }
 
 TEST_F(Sessions, PlayRedrawsChangingTextsWhileAWaitRuns) {
