@@ -141,7 +141,11 @@ void CtrProgreso::Actualizar() {
     const double minutes = summary.chartMinutes[day];
     barras[i]->SetFillAmount(most > 0 ? static_cast<float>(minutes / most) : 0.0f);
     if (i < dias.size()) dias[i]->text = std::to_string(summary.chartDays[day]);
-    if (i < minutos.size()) minutos[i]->text = minutes > 0 ? FormatMinutes(minutes) : "";
+    // Only the number fits above a bar: "5", "2,5".
+    if (i < minutos.size()) {
+      const std::string label = FormatMinutes(minutes);
+      minutos[i]->text = minutes > 0 ? label.substr(0, label.size() - 4) : "";
+    }
   }
 }
 

@@ -49,7 +49,7 @@ class CtrProgreso : public engine::Component {
   engine::Ref<engine::Object> sinSesiones;          // shown while the history is empty
   std::vector<engine::Ref<engine::Image>> barras;   // oldest day first; fill = share of the most
   std::vector<engine::Ref<engine::Text>> dias;      // each bar's day of the month
-  std::vector<engine::Ref<engine::Text>> minutos;   // each bar's minutes ("" on a day off)
+  std::vector<engine::Ref<engine::Text>> minutos;   // each bar's minutes, "5" ("" on a day off)
 
   // Shows the history as it is now.
   void Actualizar();

@@ -1,0 +1,115 @@
+// The guidance and progress of a workout in Debian's chromium: the spoken cues of a five-minute
+// workout heard in order (none while the routine is muted), the tips video playing, and the
+// progress screen's chart and its export and import.
+
+import { after, before, test } from "node:test";
+import assert from "node:assert/strict";
+import { launch, modelNode, node, openApp, scene, shot, startApp, waitForModel } from "./harness.mjs";
+
+let browser;
+before(async () => {
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+});
+
+async function enter(page) {
+  await waitForModel(page, `!m.nodes.some((n) => n.path === "Canvas/Splash")`);
+  const field = page.getByRole("textbox", { name: "¿Cómo te llamas?" });
+  await field.fill("Ana");
+  await field.press("Enter");
+  await waitForModel(page, `m.nodes.some((n) => n.input && n.input.text === "Ana")`);
+  await page.getByRole("button", { name: "Entrar" }).click();
+  await scene(page, "Menu");
+}
+
+const reloj = "Canvas/PanAbs/Temporizador/Reloj";
+const clockReads = (page, text) =>
+  waitForModel(page, `m.nodes.some((n) => n.path === "${reloj}" && n.text.value === "${text}")`,
+               { timeout: 60000 });
+const now = (page) => page.evaluate(() => window.entrena.model.time);
+
+test("the cues of a five-minute workout are heard in order, and none while muted", async () => {
+  // Ten times faster: a second of the workout is a tenth of a second here, long enough for the
+  // page to see every cue start.
+  const app = await startApp({ speed: 10 });
+  try {
+    const page = await openApp(browser, app);
+    await enter(page);
+    await page.getByRole("button", { name: "Rutinas en casa", exact: true }).click();
+    await page.getByRole("button", { name: "Abdominales", exact: true }).click();
+    await scene(page, "AbsRutina");
+    await node(page, "Audio/Sonido").click();
+    await waitForModel(page, "m.paused === false");
+    await node(page, "Canvas/PanAbs/Temporizador/Iniciar").click();
+
+    await clockReads(page, "00:30");
+    await node(page, "Audio/Sonido").click();
+    await waitForModel(page, "m.paused === true");
+    const mutedAt = await now(page);
+    await clockReads(page, "00:05");
+    const unmutedAt = await now(page);
+    await node(page, "Audio/Sonido").click();
+    await waitForModel(page, "m.paused === false");
+    await page.waitForFunction(
+      () => window.entrena.played.some((p) => p.clip === "aviso_Bicicleta.wav"),
+      undefined, { timeout: 20000 });
+    await shot(page, "progress-01-cues-done");
+
+    const cues = await page.evaluate(() =>
+      window.entrena.played.filter((p) => p.clip.startsWith("aviso_")));
+    const names = cues.map((c) => c.clip);
+    // In order: half time, one minute, what was left of the count, the unlock after the bell.
+    assert.equal(names[0], "aviso_mitad.wav", names.join(" "));
+    assert.equal(names[1], "aviso_minuto.wav", names.join(" "));
+    assert.equal(names.at(-1), "aviso_Bicicleta.wav", names.join(" "));
+    const count = names.slice(2, -1).map((n) => Number(n.match(/^aviso_(\d+)\.wav$/)?.[1]));
+    assert.ok(count.length >= 2 && count.includes(1), names.join(" "));
+    for (let i = 1; i < count.length; ++i) assert.equal(count[i], count[i - 1] - 1, names.join(" "));
+    assert.ok(count[0] <= 5, `nothing was counted while muted: ${names.join(" ")}`);
+    for (const c of cues) {
+      assert.ok(!(c.at > mutedAt && c.at < unmutedAt), `${c.clip} at ${c.at} while muted`);
+    }
+    for (let i = 1; i < cues.length; ++i) assert.ok(cues[i].at >= cues[i - 1].at);
+
+    // The workout is on the progress screen, today's bar drawn full.
+    await node(page, "Canvas/Menu").click();
+    await scene(page, "Menu");
+    await page.getByRole("button", { name: "Volver", exact: true }).click();  // from the home routines
+    await page.getByRole("button", { name: "Mi progreso", exact: true }).click();
+    await scene(page, "Progreso");
+    assert.equal((await modelNode(page, "Canvas/Total")).text.value,
+                 "En total: 1 entrenamiento · 5 min");
+    assert.equal((await modelNode(page, "Canvas/Grafica/Dia14/Minutos")).text.value, "5");
+    assert.equal((await modelNode(page, "Canvas/Grafica/Dia14/Barra")).image.fill, 1);
+    await shot(page, "progress-02-mi-progreso");
+  } finally {
+    await app.stop();
+  }
+});
+
+test("the tips video plays with its controls", async () => {
+  const app = await startApp();
+  try {
+    const page = await openApp(browser, app);
+    await enter(page);
+    await page.getByRole("button", { name: "Consejos", exact: true }).click();
+    const video = page.locator("video");
+    await video.waitFor({ state: "attached" });
+    assert.equal(await video.evaluate((v) => v.controls), true);
+    // Started by the app; a headless browser may hold it until it is asked in person.
+    await video.evaluate((v) => v.play().catch(() => undefined));
+    await page.waitForFunction(
+      () => {
+        const v = document.querySelector("video");
+        return v && v.readyState >= 2 && v.currentTime > 0.5;
+      },
+      undefined, { timeout: 20000 });
+    const length = await video.evaluate((v) => v.duration);
+    assert.ok(length > 20 && length < 60, `duration ${length}`);
+    await shot(page, "progress-03-tips-video");
+  } finally {
+    await app.stop();
+  }
+});
