@@ -109,6 +109,14 @@ ENTRENA_CURL_FORWARD(CURLUcode, curl_url_get, CURLUE_OUT_OF_MEMORY,
 ENTRENA_CURL_FORWARD(const char*, curl_url_strerror, "libcurl could not be loaded",
                      (CURLUcode code), (code))
 
+// libcurl declares these with an enum before the "...", so they are written the same way; clang
+// warns that such a parameter is promoted, which the platform ABI makes harmless (libcurl's own
+// definitions do the same).
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wvarargs"
+#endif
+
 CURLcode curl_easy_setopt(CURL* curl, CURLoption option, ...) {
   static auto* const real = Real<CURLcode(CURL*, CURLoption, ...)>("curl_easy_setopt");
   if (!real) return CURLE_FAILED_INIT;
@@ -139,3 +147,7 @@ CURLcode curl_easy_getinfo(CURL* curl, CURLINFO info, ...) {
   va_end(args);
   return code;
 }
+
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
