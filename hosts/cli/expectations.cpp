@@ -27,7 +27,7 @@ struct Expectation {
   const char* name;
   std::size_t minWords, maxWords;
   const char* usage;
-  const char* help;
+  const char* help;  // for play's help, in Spanish
   Handler check;
 };
 
@@ -238,25 +238,27 @@ Outcome XrRestarts(ExpectContext& c, const Words& w) {
 
 // Every form of `expect`, in the order the help lists them.
 const Expectation kExpectations[] = {
-    {"scene", 3, 3, "expect scene NAME", "the active scene", Scene},
-    {"active", 4, 4, "expect active PATH true|false", "the object's own active flag", Active},
-    {"text", 4, 4, "expect text PATH TEXT", "the text of a Text or an input field", TextOf},
-    {"fill", 4, 4, "expect fill PATH NUMBER", "an image's fill amount, within 1e-4", FillOf},
+    {"scene", 3, 3, "expect scene NAME", "la escena activa", Scene},
+    {"active", 4, 4, "expect active PATH true|false", "el indicador de activo del propio objeto",
+     Active},
+    {"text", 4, 4, "expect text PATH TEXT", "el texto de un Text o de un campo de texto", TextOf},
+    {"fill", 4, 4, "expect fill PATH NUMBER", "el relleno de una imagen, con margen de 1e-4",
+     FillOf},
     {"pref", 4, 5, "expect pref int KEY N | expect pref string KEY TEXT | expect pref missing KEY",
-     "the store, read as the app reads it", Pref},
-    {"log", 3, 3, "expect log LINE | expect log-starts PREFIX",
-     "a line logged after the one the previous expect log matched", Log},
-    {"log-starts", 3, 3, "expect log LINE | expect log-starts PREFIX",
-     "like log, for a line that begins with PREFIX", LogStarts},
-    {"anim", 5, 5, "expect anim PATH PARAM true|false", "an Animator parameter", Anim},
-    {"paused", 3, 3, "expect paused true|false", "the global audio pause", Paused},
+     "el almacén, leído como lo lee la app", Pref},
+    {"log", 3, 3, "expect log LINE",
+     "una línea del registro posterior a la que encontró el expect log anterior", Log},
+    {"log-starts", 3, 3, "expect log-starts PREFIX",
+     "como log, para una línea que empieza por PREFIX", LogStarts},
+    {"anim", 5, 5, "expect anim PATH PARAM true|false", "un parámetro de un Animator", Anim},
+    {"paused", 3, 3, "expect paused true|false", "la pausa global del audio", Paused},
     {"field", 6, 6, "expect field PATH TYPE FIELD VALUE",
-     "a registered field; a dotted FIELD goes through records and references", Field},
-    {"position", 6, 6, "expect position PATH X Y Z", "the object's world position, within 1e-3",
-     Position},
-    {"count", 4, 4, "expect count PATH N", "how many live objects PATH matches", Count},
-    {"xr-restarts", 3, 3, "expect xr-restarts N", "de-initialise/initialise pairs of the XR loader",
-     XrRestarts},
+     "un campo registrado; un FIELD con puntos pasa por registros y referencias", Field},
+    {"position", 6, 6, "expect position PATH X Y Z",
+     "la posición del objeto en el mundo, con margen de 1e-3", Position},
+    {"count", 4, 4, "expect count PATH N", "cuántos objetos vivos coinciden con PATH", Count},
+    {"xr-restarts", 3, 3, "expect xr-restarts N",
+     "los pares de apagar y encender del cargador de RA", XrRestarts},
 };
 
 }  // namespace

@@ -80,7 +80,8 @@ TEST(PlayProgram, ItsOwnMessagesAndHelpAreInSpanish) {
             "wait necesita un número de segundos, no \"x\"\n")
       << run.out;
   EXPECT_THAT(run.out, HasSubstr("Órdenes (una por línea"));
-  for (const char* english : {"Commands", "press the button", "unknown", "there is no"}) {
+  for (const char* english : {"Commands", "press the button", "unknown", "there is no",
+                              "the active scene", "the global audio pause"}) {
     EXPECT_THAT(run.out, Not(HasSubstr(english)));
   }
 }
