@@ -151,6 +151,14 @@ test("a home routine's five minutes run through pause and continue to the bell a
     await node(page, reloj).waitFor();
     assert.equal(await clock(page, reloj), "05:00");
     await checkScreen(page, "11-rutina");
+    // The sound button switches the global pause: nothing is heard while it holds.
+    const before = await page.evaluate(() => window.entrena.model.paused);
+    await page.waitForFunction((p) => window.entrena.audible === !p, before);
+    await page.getByRole("button", { name: /^Sonido/ }).click();
+    await page.waitForFunction((p) => window.entrena.model.paused === !p, before);
+    await page.waitForFunction((p) => window.entrena.audible === p, before);
+    await page.getByRole("button", { name: /^Sonido/ }).click();
+    await page.waitForFunction((p) => window.entrena.model.paused === p && window.entrena.audible === !p, before);
     await press(page, "Iniciar");
     await waitForModel(page, `m.nodes.some((n) => n.path === ${JSON.stringify(reloj)} && n.text.value !== "05:00")`);
     await page.getByRole("button", { name: "Pausa" }).waitFor();

@@ -35,6 +35,11 @@ export class Sound {
     return this.ctx?.state === "running";
   }
 
+  // Whether anything played now can be heard: unlocked, and the global pause not holding.
+  get audible(): boolean {
+    return this.unlocked && this.master !== null && this.master.gain.value > 0;
+  }
+
   update(model: ScreenModel): void {
     this.paused = model.paused;
     if (this.master) this.master.gain.value = model.paused ? 0 : 1;

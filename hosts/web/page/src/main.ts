@@ -15,6 +15,7 @@ interface EntrenaHooks {
   drawn: Drawn[];
   connected: boolean;
   keepAwake: boolean; // the page wants the screen kept awake (a workout's clock runs)
+  audible: boolean; // sound can be heard: unlocked by a press, and the global pause off
   wakeLock: boolean; // and the browser granted it
   version: number;
 }
@@ -38,6 +39,7 @@ const hooks: EntrenaHooks = {
   drawn: [],
   connected: false,
   keepAwake: false,
+  audible: false,
   wakeLock: false,
   version: 0,
 };
@@ -219,6 +221,7 @@ function draw(): void {
   showVideos(model);
   web.update(model);
   sound.update(model);
+  hooks.audible = sound.audible;
   layer.update(model);
   hooks.drawn = layer.drawn();
   void keepAwake(workoutRunning(model));
