@@ -103,6 +103,7 @@ export async function launch() {
 // A page opened on the app, with what it logged kept for failures.
 export async function openApp(browser, app, { width = 540, height = 960 } = {}) {
   const context = await browser.newContext({ viewport: { width, height } });
+  context.setDefaultTimeout(45000);
   const page = await context.newPage();
   page.problems = [];
   page.on("pageerror", (e) => page.problems.push(e.message));
@@ -113,7 +114,8 @@ export async function openApp(browser, app, { width = 540, height = 960 } = {}) 
 
 // Waits until `expression` holds of the page's last model `m`. The predicate is made here and
 // handed over as a function's source, since the page's script policy forbids eval in it.
-export async function waitForModel(page, expression, { timeout = 20000 } = {}) {
+// The time limits are generous: the tests share the machine with the sanitizer build's others.
+export async function waitForModel(page, expression, { timeout = 45000 } = {}) {
   const predicate = new Function(
     `const m = window.entrena && window.entrena.model; return Boolean(m) && (${expression});`,
   );

@@ -177,7 +177,7 @@ test("a home routine's five minutes run through pause and continue to the bell a
     await page.waitForFunction(
       () => window.entrena.played.some((p) => p.clip === "campana.wav"),
       undefined,
-      { timeout: 20000 },
+      { timeout: 45000 },
     );
     assert.equal(await clock(page, reloj), "00:00");
     await page.waitForFunction(() => window.entrena.keepAwake === false);
