@@ -46,10 +46,6 @@ static_assert(sizeof(CURLoption) == sizeof(int) && sizeof(CURLMoption) == sizeof
 
 }  // namespace
 
-#if defined(__clang__)
-#pragma clang diagnostic ignored "-Wvarargs"  // see the static_assert above
-#endif
-
 // Defines `name` to hand its arguments on to the library's own, or to give `failed` when the
 // library cannot be loaded.
 #define ENTRENA_CURL_FORWARD(result, name, failed, params, args) \
