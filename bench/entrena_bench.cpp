@@ -421,10 +421,10 @@ class GeneratedContent {
     std::ofstream(dir_.Path() / "app.json") << R"({"startScene": "Vacia"})";
     Write("Vacia", json::array());
   }
-  // A scene of one canvas holding `count` objects, each with the components `components`.
+  // A scene of `count` objects: one canvas holding the others, each with `components`.
   std::string Scene(const std::string& name, std::size_t count, const json& components) {
     json children = json::array();
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i + 1 < count; ++i) {
       children.push_back({{"name", "N" + std::to_string(i)}, {"components", components}});
     }
     Write(name, json::array({{{"name", "Canvas"},
@@ -447,19 +447,20 @@ GeneratedContent& Generated() {
   return *content;
 }
 
-const json kIdleHook = json::array({{{"type", "BenchIdleHook"}}});
+// Two hooks an object, so that 10000 hooks stay within the objects a scene may build.
+const json kIdleHooks = json::array({{{"type", "BenchIdleHook"}}, {{"type", "BenchIdleHook"}}});
 const json kUiRow =
     json::array({{{"type", "UiRect"}, {"x", 40}, {"y", 400}, {"width", 1000}, {"height", 160}},
                  {{"type", "Text"}, {"text", "Rutinas en casa"}}});
 
-std::string HooksScene(std::size_t count) {
-  return Generated().Scene("Hooks" + std::to_string(count), count, kIdleHook);
+std::string HooksScene(std::size_t hooks) {
+  return Generated().Scene("Hooks" + std::to_string(hooks), hooks / 2 + 1, kIdleHooks);
 }
 std::string RowsScene(std::size_t count) {
   return Generated().Scene("Filas" + std::to_string(count), count, kUiRow);
 }
 
-// A scene file of `count` idle hooks against a bare loop of as many calls.
+// A scene file of `count` idle hooks (two an object) against a bare loop of as many calls.
 void FrameOfFileHooks(benchmark::State& state, std::size_t count) {
   const std::string name = HooksScene(count);
   host::AppSetup setup = BenchSetup();
@@ -503,6 +504,21 @@ void CollectTemplates(const fs::path& root, const json& list, std::set<std::stri
   }
 }
 
+// The audio and video clips that `value` names, as files of the content's assets folder.
+void CollectClips(const fs::path& root, const json& value, std::set<fs::path>& clips) {
+  if (value.is_string()) {
+    const std::string name = value.get<std::string>();
+    const fs::path file = root / "assets" / name;
+    const std::string extension = fs::path(name).extension().string();
+    std::error_code ec;
+    if ((extension == ".wav" || extension == ".webm") && fs::is_regular_file(file, ec)) {
+      clips.insert(file);
+    }
+  } else if (value.is_structured()) {
+    for (const auto& item : value) CollectClips(root, item, clips);
+  }
+}
+
 // The files a scene is made of: its own and those of the templates it uses, each once.
 std::vector<fs::path> FilesOf(const fs::path& root, const std::string& scene) {
   const fs::path file = root / "scenes" / (scene + ".json");
@@ -516,12 +532,26 @@ std::vector<fs::path> FilesOf(const fs::path& root, const std::string& scene) {
   return files;
 }
 
-// The same files read and parsed by nlohmann::json, and nothing else.
-double ParseSeconds(const std::vector<fs::path>& files) {
+// The clips named by the scene's files: a load reads each one's header for its length.
+std::vector<fs::path> ClipsOf(const std::vector<fs::path>& files, const fs::path& root) {
+  std::set<fs::path> clips;
+  for (const auto& file : files) CollectClips(root, json::parse(ReadFile(file)), clips);
+  return {clips.begin(), clips.end()};
+}
+
+// The same files read and parsed by nlohmann::json, and the first bytes of each clip read,
+// and nothing else.
+double ParseSeconds(const std::vector<fs::path>& files, const std::vector<fs::path>& clips) {
   const auto start = Clock::now();
   for (const auto& file : files) {
     json document = json::parse(ReadFile(file));
     benchmark::DoNotOptimize(document);
+  }
+  for (const auto& clip : clips) {
+    std::ifstream in(clip, std::ios::binary);
+    char header[64];
+    in.read(header, sizeof header);
+    benchmark::DoNotOptimize(header);
   }
   return Seconds(Clock::now() - start);
 }
@@ -533,6 +563,7 @@ double ParseSeconds(const std::vector<fs::path>& files) {
 void LoadScene(benchmark::State& state, const fs::path& root, const std::string& scene,
                bool fresh) {
   const auto files = FilesOf(root, scene);
+  const auto clips = ClipsOf(files, root);
   auto cached = std::make_shared<engine::Content>(root, AppRegistry());
   if (auto rt = NewRuntime(scene); !Load(*rt, cached, scene)) {
     return state.SkipWithError(FirstError(*rt).c_str());
@@ -551,9 +582,9 @@ void LoadScene(benchmark::State& state, const fs::path& root, const std::string&
     double load = 0;
     if (loadFirst) {
       load = timeLoad();
-      base += ParseSeconds(files);
+      base += ParseSeconds(files, clips);
     } else {
-      base += ParseSeconds(files);
+      base += ParseSeconds(files, clips);
       load = timeLoad();
     }
     loadFirst = !loadFirst;
@@ -561,6 +592,7 @@ void LoadScene(benchmark::State& state, const fs::path& root, const std::string&
   }
   state.counters["base"] = benchmark::Counter(base, benchmark::Counter::kAvgIterations);
   state.counters["files"] = static_cast<double>(files.size());
+  state.counters["clips"] = static_cast<double>(clips.size());
 }
 
 // ---- the store -------------------------------------------------------------------------------
@@ -1175,10 +1207,12 @@ int main(int argc, char** argv) {
   AddPair(table, results, "frame of 1000 idle hooks (code scene)", "Frame/IdleHooks", "bare loop",
           3);
   for (const auto& scene : scenes) {
-    AddPair(table, results, "load " + scene + " (fresh Content)", "Load/" + scene, "parse", 2.5);
+    AddPair(table, results, "load " + scene + " (fresh Content)", "Load/" + scene, "parse+clips",
+            2.5);
   }
   for (const auto& scene : scenes) {
-    AddPair(table, results, "load " + scene + " (cached plan)", "LoadCached/" + scene, "parse", 0);
+    AddPair(table, results, "load " + scene + " (cached plan)", "LoadCached/" + scene,
+            "parse+clips", 0);
   }
   AddPair(table, results, "store read, MemoryPrefs::GetInt", "Store/GetInt/MemoryPrefs",
           "unordered_map", 2);
@@ -1240,7 +1274,7 @@ int main(int argc, char** argv) {
   }
   for (std::size_t n : counts) {
     AddPair(table, results, "scaling: load of " + std::to_string(n) + " UI objects (fresh)",
-            "LoadRows/" + std::to_string(n), "parse", 0);
+            "LoadRows/" + std::to_string(n), "parse+clips", 0);
   }
   for (std::size_t n : stored) {
     const std::string name = "Store/CommitStored/" + std::to_string(n);
