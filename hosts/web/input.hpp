@@ -18,6 +18,7 @@
 
 #include "engine/core/math.hpp"
 #include "engine/ui/input.hpp"
+#include "hosts/common/progress_file.hpp"
 
 namespace web {
 
@@ -48,8 +49,15 @@ struct WebEventInput {
   std::string text;
 };
 
+// GET /export: the progress file of what the store holds, built on the frame thread.
+struct ExportInput {};
+// POST /import: a progress file already read and checked whole; applied all at once.
+struct ImportInput {
+  host::Progress progress;
+};
+
 using PageInput = std::variant<PressInput, TypeInput, TouchInput, CameraInput, PlaneInput,
-                               NoPlanesInput, WebEventInput>;
+                               NoPlanesInput, WebEventInput, ExportInput, ImportInput>;
 
 struct ParsedInput {
   PageInput input;

@@ -10,11 +10,13 @@
 #include <iostream>
 #include <mutex>
 
+#include "app/state/state_controller.hpp"
 #include "app/web/sample_web_view.hpp"
 #include "engine/core/runtime.hpp"
 #include "engine/web/web.hpp"
 #include "hosts/common/app_instance.hpp"
 #include "hosts/common/driver.hpp"
+#include "hosts/common/progress_file.hpp"
 #include "hosts/common/screen_model.hpp"
 #include "hosts/web/browser_web_view.hpp"
 #include "hosts/web/model_stream.hpp"
@@ -88,6 +90,24 @@ void OpenInBrowser(const std::string& url, std::ostream& err) {
   if (pid > 0) waitpid(pid, nullptr, WNOHANG);
 }
 
+// Puts an imported progress in the store and commits it at once; the kept controller and the
+// screen on show are then read again from the store, so nothing older is written back over it.
+InputOutcome Import(engine::Runtime& runtime, const host::Progress& progress) {
+  InputOutcome out;
+  engine::Prefs& prefs = runtime.GetPrefs();
+  host::ApplyProgress(progress, prefs);
+  if (!prefs.Commit()) {
+    out.why = "the store could not be written; the import is kept in memory and saved again";
+    return out;
+  }
+  if (app::DataCtrl* data = runtime.Shared<app::DataCtrlShared>().instance.TryGet()) {
+    data->LoadData();
+  }
+  if (const engine::Scene* active = runtime.ActiveScene()) runtime.LoadScene(active->Name());
+  out.applied = true;
+  return out;
+}
+
 InputOutcome Apply(host::Driver& driver, BrowserWebViews& views, PageInput& input) {
   InputOutcome out;
   auto result = [&](const host::InputResult& r) {
@@ -112,6 +132,11 @@ InputOutcome Apply(host::Driver& driver, BrowserWebViews& views, PageInput& inpu
     out.applied = true;
   } else if (auto* event = std::get_if<WebEventInput>(&input)) {
     out.applied = views.Deliver(*event, out.why);
+  } else if (std::holds_alternative<ExportInput>(input)) {
+    out.text = host::ProgressToJson(host::ReadProgress(driver.GetRuntime().GetPrefs()));
+    out.applied = true;
+  } else if (auto* imported = std::get_if<ImportInput>(&input)) {
+    out = Import(driver.GetRuntime(), imported->progress);
   }
   return out;
 }

@@ -19,6 +19,8 @@ constexpr const char* kPagePolicy =
     "sandbox allow-scripts";
 constexpr int kStreamWaitMs = 2000;  // a stream with nothing new says so this often
 constexpr auto kInputWait = std::chrono::seconds(2);
+constexpr const char* kImportTooLarge =
+    "the file is larger than a progress file can be (16 MiB); nothing was imported";
 
 void Secure(httplib::Response& res) {
   static constexpr std::pair<const char*, const char*> kHeaders[] = {
@@ -70,6 +72,22 @@ void ServeFile(httplib::Response& res, const std::filesystem::path& folder,
   Secure(res);
 }
 
+// Hands `input` to the frame thread and waits for what became of it; nothing, after answering
+// 503, when the queue is full or the frame thread did not take it in time.
+std::optional<InputOutcome> RunOnFrame(InputQueue& inputs, PageInput input,
+                                       httplib::Response& res) {
+  auto queued = inputs.Push(std::move(input));
+  if (!queued) {
+    JsonAnswer(res, 503, {{"applied", false}, {"error", "too many inputs at once; try again"}});
+    return std::nullopt;
+  }
+  if (queued->wait_for(kInputWait) != std::future_status::ready) {
+    JsonAnswer(res, 503, {{"applied", false}, {"error", "the app did not take the input in time"}});
+    return std::nullopt;
+  }
+  return queued->get();
+}
+
 }  // namespace
 
 // ---- InputQueue -----------------------------------------------------------------------------
@@ -106,7 +124,7 @@ void InputQueue::Close() {
     closed_ = true;
     left.swap(items_);
   }
-  for (auto& item : left) item.done.set_value({false, "the app is closing", 0});
+  for (auto& item : left) item.done.set_value({false, "the app is closing", 0, {}});
   arrived_.notify_all();
 }
 
@@ -120,8 +138,8 @@ Server::~Server() { Stop(); }
 void Server::Configure(httplib::Server& server) {
   const int threads = config_.threads;
   server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-  // The 64 KiB limit is enforced by the handlers (with a 413); this only caps what is read.
-  server.set_payload_max_length(std::size_t(1) << 20);
+  // The body limits are enforced by the handlers (with a 413); this only caps what is read.
+  server.set_payload_max_length(host::kMaxProgressFileBytes + 1);
   server.set_keep_alive_max_count(100);
   server.set_read_timeout(5, 0);
   server.set_write_timeout(5, 0);
@@ -166,8 +184,10 @@ void Server::Configure(httplib::Server& server) {
     // Said before the body is read; a body without a length is cut at the same size (400).
     if (req.has_header("Content-Length")) {
       const std::string length = req.get_header_value("Content-Length");
-      if (length.size() > 12 || std::stoull("0" + length) > config_.maxBody) {
-        Refuse(res, 413, "the body is larger than 64 KiB");
+      const bool importing = req.method == "POST" && req.path == "/import";
+      const std::size_t limit = importing ? host::kMaxProgressFileBytes : config_.maxBody;
+      if (length.size() > 12 || std::stoull("0" + length) > limit) {
+        Refuse(res, 413, importing ? kImportTooLarge : "the body is larger than 64 KiB");
         return httplib::Server::HandlerResponse::Handled;
       }
     }
@@ -259,22 +279,46 @@ void Server::Configure(httplib::Server& server) {
       JsonAnswer(res, 400, {{"applied", false}, {"error", parsed.error}});
       return;
     }
-    auto queued = inputs_.Push(std::move(parsed.input));
-    if (!queued) {
-      JsonAnswer(res, 503, {{"applied", false}, {"error", "too many inputs at once; try again"}});
+    const std::optional<InputOutcome> outcome = RunOnFrame(inputs_, std::move(parsed.input), res);
+    if (!outcome) return;
+    if (!outcome->applied) {
+      JsonAnswer(res, 409, {{"applied", false}, {"error", outcome->why}});
       return;
     }
-    if (queued->wait_for(kInputWait) != std::future_status::ready) {
-      JsonAnswer(res, 503,
-                 {{"applied", false}, {"error", "the app did not take the input in time"}});
+    JsonAnswer(res, 200, {{"applied", true}, {"version", outcome->version}});
+  });
+
+  // The person's progress as a file to keep: what the store holds, read on the frame thread.
+  server.Get("/export", [this](const httplib::Request&, httplib::Response& res) {
+    const std::optional<InputOutcome> outcome = RunOnFrame(inputs_, ExportInput{}, res);
+    if (!outcome) return;
+    res.status = 200;
+    res.set_content(outcome->text, "application/json");
+    res.set_header("Content-Disposition", "attachment; filename=\"entrena-progreso.json\"");
+    Secure(res);
+  });
+
+  // A progress file from the page: checked whole here, then applied all at once on the frame
+  // thread, or nothing of it.
+  server.Post("/import", [this](const httplib::Request& req, httplib::Response& res) {
+    if (req.body.size() > host::kMaxProgressFileBytes) {
+      JsonAnswer(res, 413, {{"applied", false}, {"error", kImportTooLarge}});
       return;
     }
-    const InputOutcome outcome = queued->get();
-    if (!outcome.applied) {
-      JsonAnswer(res, 409, {{"applied", false}, {"error", outcome.why}});
+    std::string error;
+    std::optional<host::Progress> progress = host::ParseProgress(req.body, error);
+    if (!progress) {
+      JsonAnswer(res, 400, {{"applied", false}, {"error", error + "; nothing was imported"}});
       return;
     }
-    JsonAnswer(res, 200, {{"applied", true}, {"version", outcome.version}});
+    const std::optional<InputOutcome> outcome =
+        RunOnFrame(inputs_, ImportInput{std::move(*progress)}, res);
+    if (!outcome) return;
+    if (!outcome->applied) {
+      JsonAnswer(res, 500, {{"applied", false}, {"error", outcome->why}});
+      return;
+    }
+    JsonAnswer(res, 200, {{"applied", true}, {"version", outcome->version}});
   });
 }
 

@@ -34,6 +34,7 @@ struct InputOutcome {
   bool applied = false;
   std::string why;   // when not applied
   long version = 0;  // the model version published after it
+  std::string text;  // what an ExportInput produced
 };
 
 // Inputs on their way from server threads to the frame thread; bounded, so a flood of inputs

@@ -4,6 +4,7 @@
 
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
 import { launch, modelNode, node, openApp, scene, shot, startApp, waitForModel } from "./harness.mjs";
 
 let browser;
@@ -126,6 +127,56 @@ test("the tips video plays with its controls", async () => {
     const length = await video.evaluate((v) => v.duration);
     assert.ok(length > 20 && length < 60, `duration ${length}`);
     await shot(page, "progress-03-tips-video");
+  } finally {
+    await app.stop();
+  }
+});
+
+test("the progress is exported as a download, a damaged file is refused whole, a good one applied", async () => {
+  const app = await startApp();
+  try {
+    const page = await openApp(browser, app);
+    await enter(page);
+    await page.getByRole("button", { name: "Mi progreso", exact: true }).click();
+    await scene(page, "Progreso");
+    const exportProgress = async () => {
+      const [download] = await Promise.all([
+        page.waitForEvent("download"),
+        page.getByRole("link", { name: "Exportar progreso" }).click(),
+      ]);
+      assert.equal(download.suggestedFilename(), "entrena-progreso.json");
+      return readFileSync(await download.path(), "utf8");
+    };
+    const exported = await exportProgress();
+    const file = JSON.parse(exported);
+    assert.equal(file.nombre, "Ana");
+    assert.deepEqual(file.historial, []);
+
+    const upload = page.getByLabel("Importar progreso");
+    const result = page.locator("#progress-file-result");
+    // Cut short: refused with the reason, and the store holds what it held.
+    await upload.setInputFiles({
+      name: "roto.json", mimeType: "application/json", buffer: Buffer.from(exported.slice(0, 40)),
+    });
+    await page.waitForFunction(() =>
+      document.getElementById("progress-file-result").textContent.startsWith("No se importó"));
+    assert.match(await result.textContent(), /roto\.json: it is not JSON.*nothing was imported/);
+    await shot(page, "progress-04-import-refused");
+    assert.equal(await exportProgress(), exported);
+
+    file.nombre = "Luz";
+    file.historial = [{ fecha: "2026-01-05 10:00:00", ejercicio: "abdominales", minutos: 5 }];
+    await upload.setInputFiles({
+      name: "bueno.json", mimeType: "application/json", buffer: Buffer.from(JSON.stringify(file)),
+    });
+    await page.waitForFunction(() =>
+      document.getElementById("progress-file-result").textContent === "Progreso importado de bueno.json.");
+    await waitForModel(page, `m.nodes.some((n) => n.path === "Canvas/Total" &&
+      n.text.value === "En total: 1 entrenamiento · 5 min")`);
+    await shot(page, "progress-05-imported");
+    await node(page, "Canvas/Menu").click();
+    await scene(page, "Menu");
+    await waitForModel(page, `m.nodes.some((n) => n.text && n.text.value === "¡Hola, Luz!")`);
   } finally {
     await app.stop();
   }

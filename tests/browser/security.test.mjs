@@ -92,6 +92,26 @@ test("an input from a foreign origin, or with none, is refused", async () => {
   assert.equal(own.status, 200);
 });
 
+test("the progress routes need the cookie, and an import the page's own origin", async () => {
+  assert.equal((await request({ path: "/export" })).status, 401);
+  const exported = await request({ path: "/export", headers: authed() });
+  assert.equal(exported.status, 200);
+  assert.match(exported.headers["content-disposition"], /^attachment; filename="entrena-progreso.json"$/);
+  const body = exported.body;
+  assert.equal((await request({ method: "POST", path: "/import", body })).status, 401);
+  for (const origin of ["http://evil.example", undefined]) {
+    const headers = authed(origin ? { Origin: origin } : {});
+    assert.equal((await request({ method: "POST", path: "/import", headers, body })).status, 403);
+  }
+  const own = authed({ Origin: `http://127.0.0.1:${app.port}`, "Content-Type": "application/json" });
+  assert.equal((await request({ method: "POST", path: "/import", headers: own, body })).status, 200);
+  // Larger than any progress file: refused before it is read.
+  const huge = await request({
+    method: "POST", path: "/import", headers: { ...own, "Content-Length": String(17 << 20) },
+  });
+  assert.equal(huge.status, 413);
+});
+
 test("paths that try to leave their folders read nothing", async () => {
   const paths = [
     "/assets/../secret.html", "/assets/..%2fsecret.html", "/assets/%2e%2e/secret.html",

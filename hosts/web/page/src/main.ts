@@ -209,6 +209,31 @@ setInterval(() => {
   if (hooks.model) void keepAwake(workoutRunning(hooks.model));
 }, 500);
 
+// ---- exporting and importing the progress (on "Mi progreso") ------------------------------
+
+const progressFile = document.getElementById("progress-file")!;
+const importInput = document.getElementById("import-progress") as HTMLInputElement;
+const progressResult = document.getElementById("progress-file-result")!;
+importInput.addEventListener("change", async () => {
+  const file = importInput.files?.[0];
+  importInput.value = "";
+  if (!file) return;
+  progressResult.textContent = "Importando…";
+  try {
+    const res = await fetch("/import", {
+      method: "POST",
+      headers: { "Content-Type": "application/json" },
+      body: await file.text(),
+    });
+    const answer = (await res.json().catch(() => ({}))) as { applied?: boolean; error?: string };
+    progressResult.textContent = res.ok && answer.applied
+      ? `Progreso importado de ${file.name}.`
+      : `No se importó nada de ${file.name}: ${answer.error ?? `error ${res.status}`}`;
+  } catch {
+    progressResult.textContent = "No se importó nada: sin conexión con la app.";
+  }
+});
+
 // ---- the model stream ---------------------------------------------------------------------
 
 let model: ScreenModel | null = null;
@@ -217,6 +242,7 @@ function draw(): void {
   drawPending = false;
   if (!model) return;
   document.body.dataset.scene = model.scene;
+  progressFile.hidden = model.scene !== "Progreso";
   renderer.render(model);
   showVideos(model);
   web.update(model);
