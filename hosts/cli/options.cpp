@@ -27,8 +27,8 @@ void ProgressArguments(CLI::App& command, Options& o) {
 
 }  // namespace
 
-const std::vector<CommandSpec>& Commands() {
-  static const std::vector<CommandSpec> kCommands = {
+const std::vector<CommandEntry>& Commands() {
+  static const std::vector<CommandEntry> kCommands = {
       {"serve", "serve",
        "the app in your browser (the default): prints an address to open;\n"
        "--port N (default 8765; 0 or a port in use: a free one), --open (in\n"
@@ -82,12 +82,12 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
   CLI::Option* speed = app.add_option("--speed", o.speed)->check(CLI::Range(0.01, 1000.0));
   app.require_subcommand(0, 1);
   std::vector<std::pair<CLI::App*, const char*>> commands;
-  for (const CommandSpec& spec : Commands()) {
-    CLI::App* command = app.add_subcommand(spec.name);
+  for (const CommandEntry& entry : Commands()) {
+    CLI::App* command = app.add_subcommand(entry.name);
     command->set_help_flag();
     command->fallthrough();  // the common options may come after the command too
-    spec.arguments(*command, o);
-    commands.emplace_back(command, spec.name);
+    entry.arguments(*command, o);
+    commands.emplace_back(command, entry.name);
   }
   // Words it does not know are left over rather than thrown, so that the message can say
   // what they were.
@@ -163,9 +163,9 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
 
 std::string HelpText() {
   std::string out = "Usage: entrena [COMMAND] [OPTIONS]\n\nCommands:\n";
-  for (const CommandSpec& spec : Commands()) {
-    std::string usage = "  " + std::string(spec.usage);
-    std::string help = spec.help;
+  for (const CommandEntry& entry : Commands()) {
+    std::string usage = "  " + std::string(entry.usage);
+    std::string help = entry.help;
     // Continuation lines of the help line up under its first.
     for (std::size_t at = help.find('\n'); at != std::string::npos; at = help.find('\n', at + 1)) {
       help.insert(at + 1, 18, ' ');

@@ -36,7 +36,7 @@ struct Options {
 
 // One command of the program: its name, its line in the help, and the arguments it takes
 // beyond the common options (added to its CLI11 subcommand, stored in `Options`).
-struct CommandSpec {
+struct CommandEntry {
   const char* name;
   const char* usage;  // "run SCRIPT"
   const char* help;   // what it does, for --help
@@ -45,7 +45,7 @@ struct CommandSpec {
 
 // Every command, in the order the help lists them; the program's table of what they run
 // (program.cpp) follows the same names.
-const std::vector<CommandSpec>& Commands();
+const std::vector<CommandEntry>& Commands();
 
 // The result of reading the command line: the options, or why they could not be read.
 struct ParsedOptions {
