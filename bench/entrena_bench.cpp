@@ -275,19 +275,6 @@ const char* Describe(SceneKind kind) {
   }
 }
 
-// The running timer of exercise `id` in the loaded scenes, or nullptr.
-app::CtrTiempo* TimerOf(engine::Runtime& rt, std::string_view id) {
-  app::CtrTiempo* found = nullptr;
-  rt.ForEachObject([&](engine::Object& o) {
-    if (auto* timer = o.GetComponent<app::CtrTiempo>();
-        timer && o.ActiveInHierarchy() && timer->rutina == id) {
-      found = timer;
-    }
-    return found == nullptr;
-  });
-  return found;
-}
-
 // A loaded scene, past its first frames, in the state that a user meets it in.
 struct Scene {
   BenchApp rt;
@@ -322,7 +309,7 @@ Scene OpenScene(const std::string& name) {
         !placement->placementIndicator->ActiveInHierarchy()) {
       scene.error = "the marker does not show on the plane";
     }
-  } else if (auto* timer = TimerOf(rt, exercise); timer && timer->inicia.IsSet()) {
+  } else if (auto* timer = bench::TimerOf(rt, exercise); timer && timer->inicia.IsSet()) {
     scene.kind = SceneKind::Routine;
     scene.timer = timer;
     if (auto* start = timer->inicia->GetComponent<engine::Button>()) {

@@ -22,7 +22,16 @@ constexpr float kWorkoutSeconds = 300;
 // A timer that has not run out two seconds after its time has failed.
 constexpr long kFrameCap = static_cast<long>((kWorkoutSeconds + 2) * 60);
 
-// The running timer of exercise `id` in the loaded scene, or nullptr.
+// Processor time of this process so far, user and system.
+double ProcessSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+}  // namespace
+
+// The running timer of exercise `id` in the loaded scenes, or nullptr.
 app::CtrTiempo* TimerOf(engine::Runtime& rt, std::string_view id) {
   app::CtrTiempo* found = nullptr;
   rt.ForEachObject([&](engine::Object& o) {
@@ -34,15 +43,6 @@ app::CtrTiempo* TimerOf(engine::Runtime& rt, std::string_view id) {
   });
   return found;
 }
-
-// Processor time of this process so far, user and system.
-double ProcessSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-}  // namespace
 
 ProgressionResult RunProgression(const std::filesystem::path& content,
                                  const std::filesystem::path& data, int workouts) {

@@ -2,6 +2,10 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
+
+#include "app/workout/workout_timer.hpp"
+#include "engine/core/runtime.hpp"
 
 namespace bench {
 
@@ -20,5 +24,8 @@ struct ProgressionResult {
 // and runs 60 Hz frames until the timer runs out (and unlocks the next exercise).
 ProgressionResult RunProgression(const std::filesystem::path& content,
                                  const std::filesystem::path& data, int workouts);
+
+// The workout timer of exercise `id` on an active object of the loaded scenes, or nullptr.
+app::CtrTiempo* TimerOf(engine::Runtime& rt, std::string_view id);
 
 }  // namespace bench

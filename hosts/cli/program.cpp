@@ -104,6 +104,20 @@ int WithDataFolder(Context& c, const std::function<int(const fs::path&)>& body) 
   return body(fresh->Path());
 }
 
+// Says why the program could not go on, from inside a catch block, and gives its exit code:
+// another process holding the data folder, or anything else that went wrong on the way.
+int ReportFailure(Context& c) {
+  try {
+    throw;
+  } catch (const engine::PrefsLocked& e) {
+    c.t.err << "entrena: " << e.what() << std::endl;
+    return kExitStoreBusy;
+  } catch (const std::exception& e) {
+    c.t.err << "entrena: " << e.what() << std::endl;
+    return kExitScriptError;
+  }
+}
+
 // Runs `body` on a session in the data folder the options name, turning what can go wrong on
 // the way into messages and exit codes. `logToFile` sends the log to entrena.log in the data
 // folder (and, with --verbose, to standard error).
@@ -125,13 +139,9 @@ int WithSession(Context& c, bool logToFile, const std::function<int(Session&)>& 
       }
       Session session(setup, c.t.out);
       return body(session);
-    } catch (const engine::PrefsLocked& e) {
-      c.t.err << "entrena: " << e.what() << std::endl;
-      return kExitStoreBusy;
-    } catch (const std::exception& e) {
+    } catch (...) {
       // The session, and with it the store, has been closed on the way out.
-      c.t.err << "entrena: " << e.what() << std::endl;
-      return kExitScriptError;
+      return ReportFailure(c);
     }
   });
 }
@@ -160,12 +170,8 @@ int Serve(Context& c) {
       serve.speed = o.speed;
       serve.verbose = o.verbose;
       return web::Serve(serve, c.t.out, c.t.err);
-    } catch (const engine::PrefsLocked& e) {
-      c.t.err << "entrena: " << e.what() << std::endl;
-      return kExitStoreBusy;
-    } catch (const std::exception& e) {
-      c.t.err << "entrena: " << e.what() << std::endl;
-      return kExitScriptError;
+    } catch (...) {
+      return ReportFailure(c);
     }
   });
 }
