@@ -32,12 +32,16 @@ std::string FormatRecordTime(std::time_t moment) {
   return text;
 }
 
-void History::Add(WorkoutRecord record) { records_.push_back(std::move(record)); }
+void History::Add(WorkoutRecord record) {
+  records_.push_back(std::move(record));
+  pending_ = true;
+}
 
 void History::ReplaceAll(std::vector<WorkoutRecord> records) {
   records_ = std::move(records);
   committed_ = 0;
   replacing_ = true;
+  pending_ = true;
 }
 
 std::span<const WorkoutRecord> History::Pending() const {
@@ -47,6 +51,7 @@ std::span<const WorkoutRecord> History::Pending() const {
 void History::MarkCommitted() {
   committed_ = records_.size();
   replacing_ = false;
+  pending_ = false;
 }
 
 void History::Load(std::vector<WorkoutRecord> records) {

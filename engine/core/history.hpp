@@ -36,7 +36,7 @@ class History {
   void ReplaceAll(std::vector<WorkoutRecord> records);
 
   // For stores. Whether something awaits the next commit.
-  bool HasPending() const { return replacing_ || committed_ < records_.size(); }
+  bool HasPending() const { return pending_; }
   // Whether the next commit must first remove what is stored.
   bool Replacing() const { return replacing_; }
   // What the next commit must add: every record when replacing, else those added since.
@@ -50,6 +50,7 @@ class History {
   std::vector<WorkoutRecord> records_;
   std::size_t committed_ = 0;  // records_[0, committed_) are durable
   bool replacing_ = false;
+  bool pending_ = false;  // replacing_, or records past committed_
 };
 
 // The wall clock the app dates its records by; a front end or a test may set another.

@@ -173,6 +173,7 @@ class Component {
   bool started_ = false;      // OnFirstFrame ran
   bool queuedStart_ = false;
   bool wantsFrame_ = true;
+  bool inFrameList_ = false;  // in the runtime's frame list (left by the next sweep when off)
   bool destroyed_ = false;
 };
 

@@ -12,13 +12,6 @@ namespace {
 // A chain of loads that keep asking for further loads is cut off here.
 constexpr int kMaxLoadsPerApply = 32;
 
-template <class T>
-void InsertBySerial(std::vector<Component*>& list, Component* c, T serialOf) {
-  auto at = list.end();
-  while (at != list.begin() && serialOf(*(at - 1)) > serialOf(c)) --at;
-  list.insert(at, c);
-}
-
 }  // namespace
 
 std::size_t Runtime::NextSlot() {
@@ -86,6 +79,7 @@ void Runtime::Attached(Component& c) {
 void Runtime::CreateComponent(Component& c) {
   if (c.created_ || c.destroyed_) return;
   ++readyEpoch_;
+  stepsDue_ = true;
   c.created_ = true;
   c.queuedStart_ = true;
   startQueue_.push_back(&c);
@@ -94,9 +88,12 @@ void Runtime::CreateComponent(Component& c) {
 
 void Runtime::EnableComponent(Component& c) {
   ++readyEpoch_;  // a queued component of this object may now be able to start
+  stepsDue_ = true;
   if (c.live_ || c.destroyed_) return;
   c.live_ = true;
   Restructured();
+  // Started before and switched off since: it has its place in the frame list again.
+  if (c.started_ && c.wantsFrame_ && !c.inFrameList_) JoinFrames(c);
   Dispatch(&c, "OnEnable", [&] { c.OnEnable(); });
 }
 
@@ -104,6 +101,7 @@ void Runtime::DisableComponent(Component& c) {
   if (!c.live_) return;
   c.live_ = false;
   Restructured();
+  if (c.inFrameList_) sweepDue_ = stepsDue_ = true;  // the sweep takes it off the frame list
   Dispatch(&c, "OnDisable", [&] { c.OnDisable(); });
 }
 
@@ -147,6 +145,7 @@ void Runtime::SettleFixedClock() {
   for (int i = 0; i < 4 && (n + 1) * kFixedStepSeconds <= elapsed_ && n + 1 != n; ++i) ++n;
   for (int i = 0; i < 4 && n > 0 && n * kFixedStepSeconds > elapsed_ && n - 1 != n; ++i) --n;
   fixedSteps_ = n;
+  nextFixedAt_ = (n + 1) * kFixedStepSeconds;
 }
 
 void Runtime::RunFrameSteps() {
@@ -158,6 +157,7 @@ void Runtime::RunFrameSteps() {
   if (sweepDue_) Cleanup();
   if (prefs_->HasDirty()) Commit();
   if (!pendingLoads_.empty()) ApplyPendingLoads();
+  stepsDue_ = StepsHaveWork();
 }
 
 void Runtime::Input(std::string_view what, const std::function<void()>& input) {
@@ -183,9 +183,7 @@ void Runtime::RunFirstFrames() {
     c->started_ = true;
     startedAny = true;
     Dispatch(c, "OnFirstFrame", [c] { c->OnFirstFrame(); });
-    if (c->wantsFrame_ && !c->destroyed_) {
-      InsertBySerial(frameList_, c, [](Component* x) { return x->serial_; });
-    }
+    if (c->wantsFrame_ && c->live_ && !c->destroyed_ && !c->inFrameList_) JoinFrames(*c);
   }
   std::size_t kept = 0;
   for (std::size_t i = 0; i < startQueue_.size(); ++i) {
@@ -201,6 +199,17 @@ void Runtime::RunFirstFrames() {
   if (!startedAny) idleEpoch_ = epoch;
 }
 
+// The frame list holds the started components that want OnFrame and were live when they were
+// last looked at, in creation order: one switched off leaves it at the next sweep, and joins it
+// again when switched back on.
+void Runtime::JoinFrames(Component& c) {
+  auto at = frameList_.end();
+  while (at != frameList_.begin() && (*(at - 1))->serial_ > c.serial_) --at;
+  frameList_.insert(at, &c);
+  c.inFrameList_ = true;
+  stepsDue_ = true;
+}
+
 void Runtime::RunFrames() {
   ++walkDepth_;
   for (std::size_t i = 0; i < frameList_.size(); ++i) {
@@ -209,12 +218,19 @@ void Runtime::RunFrames() {
     // hooks as they run, so no hook needs its object and ancestors looked at here.
     if (!c->live_ || c->destroyed_ || !c->wantsFrame_) continue;
     // Dispatch, less the walk count that this loop already holds.
+    const std::size_t listed = frameList_.size();
     try {
       c->OnFrame();
     } catch (...) {
       ReportFailure(c, "OnFrame", std::current_exception());
     }
-    if (!c->wantsFrame_) sweepDue_ = true;
+    if (!c->wantsFrame_) sweepDue_ = stepsDue_ = true;
+    // Components that joined during the call ahead of this one moved it up the list (nothing
+    // leaves the list during the walk).
+    if (frameList_.size() != listed) {
+      const auto from = frameList_.begin() + static_cast<std::ptrdiff_t>(i);
+      i = static_cast<std::size_t>(std::find(from, frameList_.end(), c) - frameList_.begin());
+    }
   }
   --walkDepth_;
 }
@@ -227,6 +243,7 @@ void Runtime::StartRoutine(Component& owner, Routine routine) {
     return;
   }
   routines_.push_back({&owner, handle});
+  stepsDue_ = true;
   Resume(routines_.back());
 }
 
@@ -245,7 +262,7 @@ void Runtime::Resume(RunningRoutine& routine) {
     }
   });
   routines_[index].running = false;
-  if (handle.done()) sweepDue_ = true;
+  if (handle.done()) sweepDue_ = stepsDue_ = true;
 }
 
 void Runtime::ResumeRoutines() {
@@ -358,12 +375,14 @@ void Runtime::Destroy(Object& object) {
   if (object.destroyed_ || object.pendingDestroy_) return;
   object.pendingDestroy_ = true;
   endOfFrame_.push_back(object.weak_from_this());
+  stepsDue_ = true;
 }
 
 void Runtime::Destroy(Object& object, float seconds) {
   if (!(seconds > 0)) return Destroy(object);
   if (object.destroyed_) return;
   delayed_.push_back({object.weak_from_this(), time_.time + seconds});
+  stepsDue_ = true;
 }
 
 void Runtime::DestroyNow(Object& object) {
@@ -388,7 +407,7 @@ void Runtime::DestroyTree(Object& object) {
   }
   object.destroyed_ = true;
   Restructured();
-  sweepDue_ = true;
+  sweepDue_ = stepsDue_ = true;
   for (auto& r : routines_) {
     if (r.owner->object_ == &object) r.cancelled = true;
   }
@@ -404,10 +423,15 @@ void Runtime::Detach(Object& object) {
 
 // Drops what destruction left behind once no walk still holds pointers into it.
 void Runtime::Cleanup() {
-  // Only destruction, a component leaving the frame list and a finished routine leave work here.
+  // Only destruction, a component leaving the frame list (done with frames or switched off) and
+  // a finished routine leave work here.
   if (walkDepth_ > 0 || !sweepDue_) return;
   sweepDue_ = false;
-  std::erase_if(frameList_, [](Component* c) { return c->destroyed_ || !c->wantsFrame_; });
+  std::erase_if(frameList_, [](Component* c) {
+    if (!c->destroyed_ && c->wantsFrame_ && c->live_) return false;
+    c->inFrameList_ = false;
+    return true;
+  });
   std::erase_if(startQueue_, [](Component* c) { return c->destroyed_; });
   std::erase_if(routines_, [](RunningRoutine& r) {
     if (r.running || !(r.cancelled || r.handle.done())) return false;
@@ -427,6 +451,7 @@ void Runtime::LoadScene(std::string name, LoadMode mode) {
   }
   if (mode == LoadMode::Single) pendingLoads_.clear();
   pendingLoads_.push_back({std::move(name), mode});
+  stepsDue_ = true;
 }
 
 void Runtime::ApplyPendingLoads() {

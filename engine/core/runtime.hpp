@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -76,20 +77,18 @@ class Runtime {
     if (!(dt >= 0) || dt > std::numeric_limits<float>::max()) dt = 0;
     // The sums are kept in double and shown as float, so a long session does not drift.
     elapsed_ += dt;
-    if (elapsed_ >= (fixedSteps_ + 1) * kFixedStepSeconds) {
+    if (elapsed_ >= nextFixedAt_) {
       fixedSteps_ += 1;
-      if (elapsed_ >= (fixedSteps_ + 1) * kFixedStepSeconds) SettleFixedClock();
+      nextFixedAt_ = (fixedSteps_ + 1) * kFixedStepSeconds;
+      if (elapsed_ >= nextFixedAt_) SettleFixedClock();
       time_.fixedTime = ShownAsFloat(fixedSteps_ * kFixedStepSeconds);
     }
     // Frames of one length are the common case: the store is skipped when nothing changes.
     if (time_.deltaTime != dt) time_.deltaTime = dt;
     time_.time = ShownAsFloat(elapsed_);
     ++time_.frameCount;
-    if ((!startQueue_.empty() && readyEpoch_ != idleEpoch_) || !frameList_.empty() ||
-        !routines_.empty() || !endOfFrame_.empty() || !delayed_.empty() || sweepDue_ ||
-        prefs_->HasDirty() || !pendingLoads_.empty()) {
-      RunFrameSteps();
-    }
+    assert(stepsDue_ || !StepsHaveWork());
+    if (stepsDue_ || prefs_->HasDirty()) RunFrameSteps();
   }
   // An input between frames (a press, a touch, typed text): runs `input` inside a dispatch
   // named `what`, then commits the store and applies a scene load it asked for.
@@ -236,8 +235,15 @@ class Runtime {
     return static_cast<float>(value < kMax ? value : kMax);
   }
   void SettleFixedClock();
+  // Whether a frame step other than the commit has something to do.
+  bool StepsHaveWork() const {
+    return (!startQueue_.empty() && readyEpoch_ != idleEpoch_) || !frameList_.empty() ||
+           !routines_.empty() || !endOfFrame_.empty() || !delayed_.empty() || sweepDue_ ||
+           !pendingLoads_.empty();
+  }
   void RunFrameSteps();
   void RunFirstFrames();
+  void JoinFrames(Component& c);
   void RunFrames();
   void ResumeRoutines();
   void Resume(RunningRoutine& routine);
@@ -257,6 +263,9 @@ class Runtime {
   std::shared_ptr<SceneSource> source_;
   Log log_;
   Time time_;
+  // (fixedSteps_ + 1) steps in seconds. Not beside fixedSteps_: the two would be stored as one
+  // 16-byte write that the next frame's read of this one cannot be forwarded from.
+  double nextFixedAt_ = kFixedStepSeconds;
   double elapsed_ = 0;     // running time, summed in double
   double fixedSteps_ = 0;  // whole fixed steps so far
   std::vector<std::shared_ptr<Scene>> scenes_;
@@ -280,6 +289,9 @@ class Runtime {
   std::vector<LoadRequest> pendingLoads_;
   int walkDepth_ = 0;
   bool sweepDue_ = false;  // something was destroyed or is done with: Cleanup has work to do
+  // Set by whatever gives a frame step work, cleared once the steps have none left: a frame
+  // with nothing to do looks at this and the store only.
+  bool stepsDue_ = false;
   bool commitFailing_ = false;
   std::uint64_t structure_ = 0;
   mutable std::vector<Lookup> lookups_;        // FindObjectOfType's answers, by type

@@ -102,6 +102,42 @@ TEST(FrameWalk, DestroyNowOfALaterComponentEndsItBeforeItsTurn) {
   EXPECT_THAT(w.Lines(), ElementsAre("a.OnFrame", "c.OnFrame"));
 }
 
+// Hooks switched off leave the walk; switched on again they take their place in creation
+// order: at once when that place is still ahead of the walk, from the next frame otherwise.
+TEST(FrameWalk, HooksSwitchedBackOnMidWalkRejoinInCreationOrder) {
+  World w;
+  int switches = 0;
+  w.scenes->Scene("A", [&](Runtime& rt) {
+    World::Add(rt, "a");
+    World::Add(rt, "b");
+    World::Add(rt, "c", [&](Step& self) {
+      if (switches++ > 0) return;
+      self.GetRuntime().FindPath("b")->SetActive(true);
+      self.GetRuntime().FindPath("d")->SetActive(true);
+    });
+    World::Add(rt, "d");
+  });
+  w.Start("A");
+  World::armed = false;
+  w.rt->FindPath("b")->SetActive(false);
+  w.rt->FindPath("d")->SetActive(false);
+  w.rt->Tick(0.1f);
+  w.rt->Tick(0.1f);
+  w.rt->GetLog().Clear();
+  World::armed = true;
+  w.rt->Tick(0.1f);
+  EXPECT_THAT(w.Lines(), ElementsAre("a.OnFrame", "c.OnFrame", "d.OnFrame"));
+  w.rt->GetLog().Clear();
+  w.rt->Tick(0.1f);
+  EXPECT_THAT(w.Lines(), ElementsAre("a.OnFrame", "b.OnFrame", "c.OnFrame", "d.OnFrame"));
+  // Off and on again within one frame: still one call a frame.
+  w.rt->FindPath("a")->SetActive(false);
+  w.rt->FindPath("a")->SetActive(true);
+  w.rt->GetLog().Clear();
+  w.rt->Tick(0.1f);
+  EXPECT_THAT(w.Lines(), ElementsAre("a.OnFrame", "b.OnFrame", "c.OnFrame", "d.OnFrame"));
+}
+
 TEST(FrameWalk, ALoadAskedForMidWalkWaitsForTheEndOfTheFrame) {
   World w;
   int loads = 0;
