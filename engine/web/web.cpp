@@ -565,25 +565,33 @@ std::size_t Receive(char* data, std::size_t size, std::size_t count, void* user)
   return n;
 }
 
-// The runtime's transfers on one multi handle.
+// The runtime's transfers on one multi handle, made at the first fetch: a run that never
+// fetches never loads libcurl.
 struct Fetcher {
   CURLM* multi = nullptr;
   std::vector<std::unique_ptr<Transfer>> transfers;
   int polledFrame = -1;
 
-  Fetcher() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    multi = curl_multi_init();
-  }
+  Fetcher() = default;
   Fetcher(const Fetcher&) = delete;
   Fetcher& operator=(const Fetcher&) = delete;
   ~Fetcher() {
+    if (!multi) return;
     for (auto& t : transfers) {
       curl_multi_remove_handle(multi, t->easy);
       curl_easy_cleanup(t->easy);
     }
     curl_multi_cleanup(multi);
+  }
+
+  // libcurl set up and the multi handle made, once.
+  CURLM* Multi() {
+    if (!multi) {
+      static std::once_flag once;
+      std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+      multi = curl_multi_init();
+    }
+    return multi;
   }
 
   void Poll() {
@@ -658,6 +666,7 @@ FetchRequest Fetch(Runtime& runtime, const std::string& url, const FetchOptions&
     return {runtime, pending};
   }
   Fetcher& fetcher = runtime.Shared<Fetcher>();
+  CURLM* multi = fetcher.Multi();
   auto transfer = std::make_unique<Transfer>();
   transfer->pending = pending;
   transfer->maxBytes = options.maxBytes;
@@ -677,7 +686,7 @@ FetchRequest Fetch(Runtime& runtime, const std::string& url, const FetchOptions&
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Receive);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorText);
-  curl_multi_add_handle(fetcher.multi, easy);
+  curl_multi_add_handle(multi, easy);
   fetcher.transfers.push_back(std::move(transfer));
   return {runtime, pending};
 }

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "hosts/web/httplib_on_demand.hpp"
 #include "hosts/web/security.hpp"
 
 namespace web {
@@ -324,7 +325,8 @@ void Server::Configure(httplib::Server& server) {
 
 bool Server::Bind(std::string& why, bool& portTaken) {
   portTaken = false;
-  auto v4 = std::make_unique<httplib::Server>();
+  auto v4 = NewHttpServer(why);
+  if (!v4) return false;
   Configure(*v4);
   int port = config_.port;
   if (port == 0 || !v4->bind_to_port("127.0.0.1", port)) {
@@ -338,7 +340,9 @@ bool Server::Bind(std::string& why, bool& portTaken) {
   port_ = port;
   servers_.push_back(std::move(v4));
   // [::1] is served where the system has IPv6; 127.0.0.1 alone is enough otherwise.
-  auto v6 = std::make_unique<httplib::Server>();
+  std::string v6Why;
+  auto v6 = NewHttpServer(v6Why);
+  if (!v6) return true;
   Configure(*v6);
   v6->set_address_family(AF_INET6);
   if (v6->bind_to_port("::1", port_)) servers_.push_back(std::move(v6));

@@ -91,6 +91,24 @@ TEST(ProgramProcesses, FreshRunsLeaveNoFolderBehind) {
   EXPECT_TRUE(fs::is_empty(tmp));
 }
 
+// What only a fetch, the browser host or play's line editor needs is loaded when they first
+// need it: a run to its first screen loads none of it (the loader names every library it loads,
+// those opened later included).
+TEST(ProgramProcesses, ARunToItsFirstScreenLoadsNoNetworkTlsOrLineEditingLibrary) {
+  const test_support::TempDir folder("entrena-libraries");
+  const test_support::ProgramResult run = test_support::RunProgram(
+      ENTRENA_BINARY,
+      {"--data", (folder.Path() / "data").string(), "--content", kContent, "run", "-"},
+      "frames 2\nshow\n", {{"LD_DEBUG", "files"}});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  ASSERT_NE(run.out.find("| == "), std::string::npos) << run.out;
+  ASSERT_NE(run.err.find("file=libc.so"), std::string::npos) << "the loader said nothing";
+  for (const char* library :
+       {"libcurl", "libssl", "libcrypto", "libcpp-httplib", "libz.", "libbrotli", "libreadline"}) {
+    EXPECT_EQ(run.err.find(std::string("file=") + library), std::string::npos) << library;
+  }
+}
+
 TEST(ProgramProcesses, AGarbageStoreIsKeptAsideAndTheAppStartsOnAnEmptyOne) {
   const test_support::TempDir folder("entrena-garbage");
   const fs::path& data = folder.Path();
