@@ -24,6 +24,13 @@ namespace {
 
 constexpr const char* kInMemoryOnly = "running on an in-memory store, nothing will be saved";
 
+constexpr const char* kCreatePrefs =
+    "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT "
+    "ROWID";
+constexpr const char* kUpsert =
+    "INSERT INTO prefs(key, value) VALUES(?1, ?2) "
+    "ON CONFLICT(key) DO UPDATE SET value = excluded.value";
+
 std::string Quote(const fs::path& path) { return "\"" + path.string() + "\""; }
 
 fs::path WithSuffix(const fs::path& path, std::string_view suffix) {
@@ -165,6 +172,14 @@ std::unique_ptr<SqlitePrefs> SqlitePrefs::Open(const fs::path& dataDir, Log& log
   prefs->LockFolder(dataDir);
 
   const fs::path& file = prefs->file_;
+  // No store yet: it is made by the first commit that has something to write, so that the
+  // file appears with that commit in it, durable at once, and a run that writes nothing leaves
+  // none.
+  if (!Exists(file)) {
+    prefs->unborn_ = true;
+    prefs->SayLockTrouble();
+    return prefs;
+  }
   // A file that was missing or empty holds nothing worth keeping aside if it cannot be set up.
   std::error_code sizeError;
   const bool hadContent = Exists(file) && !(fs::is_regular_file(file, sizeError) &&
@@ -392,32 +407,7 @@ bool SqlitePrefs::Attach(std::string& why, Access access) {
     history_.Load(std::move(records));
     return true;
   }
-  std::string journal;
-  ok = ok && Query(db_, "PRAGMA journal_mode=WAL", why, [&](sqlite3_stmt* row) {
-         journal = ColumnText(row, 0);
-         return true;
-       });
-  ok = ok && Query(db_, "PRAGMA synchronous=FULL", why, [](sqlite3_stmt*) { return true; });
-  ok = ok && (hasPrefs || Query(db_,
-                                "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT "
-                                "NULL, value NOT NULL) WITHOUT ROWID",
-                                why, [](sqlite3_stmt*) { return true; }));
-  ok = ok && (hasHistory || history_table::Create(db_, why));
-
-  auto prepare = [&](const char* sql, sqlite3_stmt** statement) {
-    if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr) ==
-        SQLITE_OK) {
-      return true;
-    }
-    why = sqlite3_errmsg(db_);
-    return false;
-  };
-  ok = ok && prepare("BEGIN IMMEDIATE", &begin_) &&
-       prepare(
-           "INSERT INTO prefs(key, value) VALUES(?1, ?2) "
-           "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
-           &upsert_) &&
-       prepare("COMMIT", &commit_) && prepare("ROLLBACK", &rollback_);
+  ok = ok && Prepare(why, hasPrefs, hasHistory);
   if (!ok) {
     // Only a file that proved unreadable as a store is moved aside, not one the disk failed.
     switch (sqlite3_errcode(db_)) {
@@ -437,15 +427,170 @@ bool SqlitePrefs::Attach(std::string& why, Access access) {
     Detach();
     return false;
   }
+  values_ = std::move(loaded);
+  Reindex();
+  dirty_.clear();
+  history_.Load(std::move(records));
+  return true;
+}
+
+bool SqlitePrefs::Prepare(std::string& why, bool hasPrefs, bool hasHistory) {
+  std::string journal;
+  bool ok = Query(db_, "PRAGMA journal_mode=WAL", why, [&](sqlite3_stmt* row) {
+    journal = ColumnText(row, 0);
+    return true;
+  });
+  ok = ok && Query(db_, "PRAGMA synchronous=FULL", why, [](sqlite3_stmt*) { return true; });
+  ok = ok && (hasPrefs || Query(db_, kCreatePrefs, why, [](sqlite3_stmt*) { return true; }));
+  ok = ok && (hasHistory || history_table::Create(db_, why));
+
+  auto prepare = [&](const char* sql, sqlite3_stmt** statement) {
+    if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr) ==
+        SQLITE_OK) {
+      return true;
+    }
+    why = sqlite3_errmsg(db_);
+    return false;
+  };
+  ok = ok && prepare("BEGIN IMMEDIATE", &begin_) && prepare(kUpsert, &upsert_) &&
+       prepare("COMMIT", &commit_) && prepare("ROLLBACK", &rollback_);
+  if (!ok) return false;
   sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
   if (journal != "wal") {
     log_.Error("SqlitePrefs::Open(): could not switch " + Quote(file_) +
                " to a WAL journal; going on with its \"" + journal + "\" journal");
   }
-  values_ = std::move(loaded);
-  Reindex();
+  return true;
+}
+
+// --- SqlitePrefs: the first commit makes the store ---------------------------------------------
+
+namespace {
+
+// Removes `path` if it is there; false with `why` when it is there and stays.
+bool RemoveIfThere(const fs::path& path, bool& removed, std::string& why) {
+  if (::unlink(path.c_str()) == 0) {
+    removed = true;
+    return true;
+  }
+  if (errno == ENOENT) return true;
+  why = "could not remove " + Quote(path) + ": " + std::strerror(errno);
+  return false;
+}
+
+// Makes what `path` holds durable; for a folder, the names in it.
+bool SyncPath(const fs::path& path, bool folder, std::string& why) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
+  const bool ok = fd >= 0 && (folder ? ::fsync(fd) : ::fdatasync(fd)) == 0;
+  if (!ok) why = "could not write " + Quote(path) + " to the disk: " + std::strerror(errno);
+  if (fd >= 0) ::close(fd);
+  return ok;
+}
+
+}  // namespace
+
+bool SqlitePrefs::WriteDirty(sqlite3* db, sqlite3_stmt* upsert, std::string& why) {
+  bool ok = true;
+  for (auto key = dirty_.begin(); ok && key != dirty_.end(); ++key) {
+    const PrefValue& value = values_.find(*key)->second;
+    const int* number = std::get_if<int>(&value);
+    const std::string* text = std::get_if<std::string>(&value);
+    int rc = sqlite3_bind_text64(upsert, 1, key->data(), key->size(), SQLITE_STATIC, SQLITE_UTF8);
+    if (rc == SQLITE_OK) {
+      rc = number ? sqlite3_bind_int(upsert, 2, *number)
+                  : sqlite3_bind_text64(upsert, 2, text->data(), text->size(), SQLITE_STATIC,
+                                        SQLITE_UTF8);
+    }
+    if (rc != SQLITE_OK) {
+      why = sqlite3_errstr(rc);
+      ok = false;
+    } else {
+      ok = Run(db, upsert, why);
+    }
+    sqlite3_clear_bindings(upsert);
+  }
+  return ok && history_table::Write(db, history_, why);
+}
+
+bool SqlitePrefs::Build(const fs::path& building, std::string& why) {
+  bool removed = false;
+  for (std::string_view suffix : {"", "-journal", "-wal", "-shm"}) {
+    // What an earlier first commit cut short left behind: never a store anyone relied on.
+    if (!RemoveIfThere(WithSuffix(building, suffix), removed, why)) return false;
+  }
+  sqlite3* db = nullptr;
+  bool ok = sqlite3_open_v2(building.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                            nullptr) == SQLITE_OK;
+  auto exec = [&](const char* sql) {
+    ok = ok && Query(db, sql, why, [](sqlite3_stmt*) { return true; });
+  };
+  // Nobody else sees this file until it is complete, and it is made durable as a whole before
+  // it is given its name: nothing here needs a journal or waits for the disk.
+  exec("PRAGMA journal_mode=OFF");
+  exec("PRAGMA synchronous=OFF");
+  exec("BEGIN");
+  exec(kCreatePrefs);
+  ok = ok && history_table::Create(db, why);
+  sqlite3_stmt* upsert = nullptr;
+  if (ok && sqlite3_prepare_v2(db, kUpsert, -1, &upsert, nullptr) != SQLITE_OK) ok = false;
+  ok = ok && WriteDirty(db, upsert, why);
+  sqlite3_finalize(upsert);
+  exec("COMMIT");
+  // The store's journal from its first open on, written into the file's header.
+  exec("PRAGMA journal_mode=WAL");
+  if (!ok && why.empty()) why = db ? sqlite3_errmsg(db) : "out of memory";
+  if (sqlite3_close(db) != SQLITE_OK && ok) {
+    why = "could not close " + Quote(building);
+    ok = false;
+  }
+  return ok;
+}
+
+bool SqlitePrefs::Install(const fs::path& building, std::string& why) {
+  if (!SyncPath(building, false, why)) return false;
+  // Journals of a store that is gone would be read as this one's.
+  bool removed = false;
+  for (std::string_view sibling : kSiblings) {
+    if (!RemoveIfThere(WithSuffix(file_, sibling), removed, why)) return false;
+  }
+  const fs::path folder = file_.parent_path().empty() ? fs::path(".") : file_.parent_path();
+  if (removed && !SyncPath(folder, true, why)) return false;
+  if (!RenameNoReplace(building, file_)) {
+    why = errno == EEXIST ? "something else is at " + Quote(file_) + " now"
+                          : "could not rename " + Quote(building) + ": " + std::strerror(errno);
+    return false;
+  }
+  return SyncPath(folder, true, why);
+}
+
+bool SqlitePrefs::Create() {
+  const fs::path building = WithSuffix(file_, ".new");
+  std::string why;
+  if (!Build(building, why) || !Install(building, why)) {
+    bool removed = false;
+    std::string ignored;
+    for (std::string_view suffix : {"", "-journal", "-wal", "-shm"}) {
+      RemoveIfThere(WithSuffix(building, suffix), removed, ignored);
+    }
+    if (!failing_) {
+      log_.Error("SqlitePrefs::Commit(): could not create the store " + Quote(file_) + " (" + why +
+                 "); keeping the changes in memory and trying again at the next commit");
+      failing_ = true;
+    }
+    return false;
+  }
+  // The commit is durable now, whatever happens next.
+  unborn_ = false;
   dirty_.clear();
-  history_.Load(std::move(records));
+  history_.MarkCommitted();
+  failing_ = false;
+  if (sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+      !Prepare(why, true, true)) {
+    if (why.empty()) why = db_ ? sqlite3_errmsg(db_) : "out of memory";
+    Detach();
+    log_.Error("SqlitePrefs::Commit(): created the store " + Quote(file_) +
+               " but could not open it again (" + why + "); " + kInMemoryOnly + " from now on");
+  }
   return true;
 }
 
@@ -460,30 +605,12 @@ void SqlitePrefs::Detach() {
 
 bool SqlitePrefs::Commit() {
   if (!HasDirty()) return true;
+  if (unborn_) return Create();
   // The in-memory fallback and a read-only store: Open has already said nothing is saved.
   if (!db_ || readOnly_) return false;
 
   std::string why;
-  bool ok = Run(db_, begin_, why);
-  for (auto key = dirty_.begin(); ok && key != dirty_.end(); ++key) {
-    const PrefValue& value = values_.find(*key)->second;
-    const int* number = std::get_if<int>(&value);
-    const std::string* text = std::get_if<std::string>(&value);
-    int rc = sqlite3_bind_text64(upsert_, 1, key->data(), key->size(), SQLITE_STATIC, SQLITE_UTF8);
-    if (rc == SQLITE_OK) {
-      rc = number ? sqlite3_bind_int(upsert_, 2, *number)
-                  : sqlite3_bind_text64(upsert_, 2, text->data(), text->size(), SQLITE_STATIC,
-                                        SQLITE_UTF8);
-    }
-    if (rc != SQLITE_OK) {
-      why = sqlite3_errstr(rc);
-      ok = false;
-    } else {
-      ok = Run(db_, upsert_, why);
-    }
-    sqlite3_clear_bindings(upsert_);
-  }
-  ok = ok && history_table::Write(db_, history_, why);
+  bool ok = Run(db_, begin_, why) && WriteDirty(db_, upsert_, why);
   ok = ok && Run(db_, commit_, why);
   if (ok) {
     dirty_.clear();

@@ -23,8 +23,9 @@ class PrefsLocked : public std::runtime_error {
 // the prefs.lock beside that file is held too, so that two folders cannot share one store.
 class SqlitePrefs final : public Prefs {
  public:
-  // Opens or creates DIR/prefs.sqlite3 (creating DIR if needed). Throws PrefsLocked when another
-  // process holds the folder. A file that is not a usable store is moved aside, never deleted or
+  // Opens DIR/prefs.sqlite3 (creating DIR if needed); a missing store is made by the first
+  // commit that has something to write. Throws PrefsLocked when another process holds the
+  // folder. A file that is not a usable store is moved aside, never deleted or
   // overwritten; an "error: " line in `log` says where it went, and the store starts empty. A
   // good store that cannot be written (a read-only folder) is opened read-only: what it holds is
   // read, one "error: " line says that nothing new will be saved, and commits keep the changes
@@ -49,8 +50,17 @@ class SqlitePrefs final : public Prefs {
   // Opens and checks the file; false with `why` (and ioTrouble_ when the disk, not the file,
   // was at fault) otherwise.
   bool Attach(std::string& why, Access access = Access::ReadWrite);
+  // Attach's last step on a checked file: the journal, the missing tables and the statements.
+  bool Prepare(std::string& why, bool hasPrefs, bool hasHistory);
   // Attach for reading only, as a file nobody changes when need be; sets readOnly_.
   bool AttachReadOnly();
+  // The first commit of a store that has no file yet: builds the file whole under another name
+  // (Build), makes it durable and gives it the store's name (Install), then opens it.
+  bool Create();
+  bool Build(const std::filesystem::path& building, std::string& why);
+  bool Install(const std::filesystem::path& building, std::string& why);
+  // Writes the dirty keys and the pending history inside `db`'s open transaction.
+  bool WriteDirty(sqlite3* db, sqlite3_stmt* upsert, std::string& why);
   // Logs why the folder could not be locked, if it could not.
   void SayLockTrouble();
   void Detach();
@@ -62,6 +72,7 @@ class SqlitePrefs final : public Prefs {
   std::string lockTrouble_;  // why the folder could not be locked, said once the store is open
   bool readOnly_ = false;    // opened read-only: commits keep the changes in memory
   bool ioTrouble_ = false;   // the last Attach failed on the disk, not on the file
+  bool unborn_ = false;      // no file yet: the first commit that writes something makes it
   sqlite3* db_ = nullptr;
   sqlite3_stmt* begin_ = nullptr;
   sqlite3_stmt* upsert_ = nullptr;

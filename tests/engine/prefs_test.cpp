@@ -259,6 +259,53 @@ TEST_F(SqlitePrefsTest, AnEmptyFileBecomesAStoreWithoutBeingMovedAside) {
   EXPECT_FALSE(fs::exists(File().string() + ".broken-1"));
 }
 
+TEST_F(SqlitePrefsTest, AStoreIsMadeByItsFirstCommitThatWritesSomething) {
+  {
+    auto prefs = Open();
+    EXPECT_TRUE(prefs->Commit());
+    EXPECT_EQ(prefs->GetInt("Abss"), 0);
+  }
+  EXPECT_FALSE(fs::exists(File()));
+  {
+    auto prefs = Open();
+    prefs->SetInt("Abss", 1);
+    ASSERT_TRUE(prefs->Commit());
+    EXPECT_TRUE(fs::exists(File()));
+    prefs->SetString("Usuario", "Ana");
+    ASSERT_TRUE(prefs->Commit());
+  }
+  EXPECT_EQ(Open()->All(), (Prefs::Map{{"Abss", 1}, {"Usuario", "Ana"}}));
+  EXPECT_EQ(log_.Lines(), std::vector<std::string>());
+}
+
+// What a first commit cut short leaves (its half-built file), and the journals of a store whose
+// file is gone, neither stop the next first commit nor find their way into the new store.
+TEST_F(SqlitePrefsTest, AFirstCommitIgnoresWhatAnEarlierOneLeftAndOrphanedJournals) {
+  const TempDir other;
+  InChild([&](int) {
+    Log log;
+    auto prefs = SqlitePrefs::Open(other.Path(), log);
+    prefs->SetString("Usuario", "Otra");
+    prefs->Commit();
+    prefs->SetString("Panel", "ajeno");
+    prefs->Commit();
+    _exit(0);  // its -wal holds the second commit
+  });
+  const fs::path otherWal = other.Path() / "prefs.sqlite3-wal";
+  ASSERT_GT(fs::file_size(otherWal), 0u);
+  fs::copy_file(otherWal, File().string() + "-wal");
+  WriteFile(File().string() + ".new", RandomBytes(5000, 7));
+  {
+    auto prefs = Open();
+    EXPECT_TRUE(prefs->All().empty());
+    prefs->SetInt("Abss", 1);
+    ASSERT_TRUE(prefs->Commit());
+  }
+  EXPECT_EQ(Open()->All(), (Prefs::Map{{"Abss", 1}}));
+  EXPECT_FALSE(fs::exists(File().string() + ".new"));
+  EXPECT_EQ(log_.Lines(), std::vector<std::string>());
+}
+
 // Something at prefs.sqlite3 that is not a store, and what must be found at its new name.
 struct NotAStoreCase {
   const char* name;

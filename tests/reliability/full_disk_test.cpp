@@ -70,6 +70,12 @@ const std::string kCommitError =
     "error: SqlitePrefs::Commit(): could not write to FILE (disk I/O error); keeping the changes "
     "in memory and trying again at the next commit\n";
 
+// The store is made by its first commit: on a full disk that commit fails, and the next
+// ones try again.
+const std::string kCreateError =
+    "error: SqlitePrefs::Commit(): could not create the store FILE (disk I/O error); keeping the "
+    "changes in memory and trying again at the next commit\n";
+
 const FullDiskCase kFullDiskCases[] = {
     {"TheDiskFillsWhileTheAppRuns", When::AfterFiveFrames, Then::DiesWhileFull,
      "frames 10, flood in memory 1, unsaved 1\n" + kCommitError, 5, false},
@@ -78,9 +84,9 @@ const FullDiskCase kFullDiskCases[] = {
     {"TheDiskGetsRoomAgain", When::AfterFiveFrames, Then::GetsRoomAgain,
      "frames 10, flood in memory 1, unsaved 1\nframes 11, unsaved 0\n" + kCommitError, 11, true},
     {"TheDiskIsFullBeforeTheStoreExists", When::BeforeTheStoreExists, Then::DiesWhileFull,
-     "frames 10, flood in memory 1, unsaved 1\nerror: SqlitePrefs::Open(): could not create a new "
-     "store at FILE (disk I/O error); running on an in-memory store, nothing will be saved\n",
-     0, false},
+     "frames 10, flood in memory 1, unsaved 1\n" + kCreateError, 0, false},
+    {"TheDiskGetsRoomBeforeTheStoreExists", When::BeforeTheStoreExists, Then::GetsRoomAgain,
+     "frames 10, flood in memory 1, unsaved 1\nframes 11, unsaved 0\n" + kCreateError, 11, true},
 };
 
 void PrintTo(const FullDiskCase& c, std::ostream* out) { *out << c.name; }
@@ -140,7 +146,11 @@ TEST_P(FullDisk, TheAppGoesOnInMemoryLogsOneErrorAndKeepsWhatWasCommitted) {
     EXPECT_EQ(prefs->Find("flood") != nullptr, c.floodStored);
   }
   EXPECT_EQ(log.Lines(), std::vector<std::string>());
-  EXPECT_EQ(reliability::IntegrityCheck(file), "ok");
+  if (c.storedFrames == 0) {
+    EXPECT_FALSE(fs::exists(file)) << "a store without a commit in it";
+  } else {
+    EXPECT_EQ(reliability::IntegrityCheck(file), "ok");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Store, FullDisk, testing::ValuesIn(kFullDiskCases),

@@ -293,16 +293,56 @@ void WriteUntilThePowerGoes(const fs::path& dir, int out, long cutAt, unsigned s
   }
 }
 
+// The first commit makes the store's file: a cut at any point of it leaves either no store or
+// the whole commit, never something the next start calls broken.
+TEST(PowerCut, ACutDuringTheFirstCommitLeavesNoStoreOrTheWholeCommit) {
+  int cut = 0, made = 0;
+  for (long cutAt = 1; cutAt <= 12; ++cutAt) {
+    SCOPED_TRACE("cut at operation " + std::to_string(cutAt));
+    TempDir dir;
+    auto child = reliability::InChild([&](int out) {
+      InstallPowerCut(cutAt, static_cast<unsigned>(cutAt));
+      engine::Log log;
+      auto prefs = engine::SqlitePrefs::Open(dir.Path(), log);
+      crashtest::Ledger::Write(*prefs, 1);
+      reliability::Send(out, prefs->Commit() ? "ack" : "commit failed");
+      _exit(0);
+    });
+    ASSERT_EQ(child.status, 0);
+    engine::Log log;
+    {
+      auto prefs = engine::SqlitePrefs::Open(dir.Path(), log);
+      if (child.sent == "ack") {
+        ++made;
+        EXPECT_EQ(crashtest::Ledger::Check(prefs->All(), 1).lostValues, 0);
+      } else {
+        ++cut;
+        EXPECT_EQ(child.sent, "");
+        EXPECT_TRUE(prefs->All().empty());
+      }
+      crashtest::Ledger::Write(*prefs, 2);
+      EXPECT_TRUE(prefs->Commit());
+    }
+    EXPECT_EQ(log.Lines(), std::vector<std::string>());
+    EXPECT_EQ(reliability::IntegrityCheck(dir.Path() / "prefs.sqlite3"), "ok");
+  }
+  EXPECT_GT(cut, 0);
+  EXPECT_GT(made, 0);
+}
+
 TEST(PowerCut, EveryAcknowledgedFrameOutlivesEveryCutAndTheFileStaysSound) {
   TempDir dir;
   const fs::path file = dir.Path() / "prefs.sqlite3";
   {
     engine::Log log;
-    engine::SqlitePrefs::Open(dir.Path(), log);  // a store to begin with, made with the power on
+    // A store to begin with, made with the power on; the cuts fall on later commits.
+    auto prefs = engine::SqlitePrefs::Open(dir.Path(), log);
+    crashtest::Ledger::Write(*prefs, 1);
+    ASSERT_TRUE(prefs->Commit());
     ASSERT_EQ(log.Lines(), std::vector<std::string>());
   }
   std::mt19937 random(20261223);
-  int acknowledged = 0, cuts = 0;
+  int acknowledged = 1, cuts = 0;
   long lastCutAt = 0;
   for (int round = 0; round < 120; ++round) {
     // Now and then late in a long run, so that checkpoints are cut too.

@@ -178,7 +178,10 @@ Reopened Reopen(const fs::path& dir) {
   result.store = prefs->All();
 
   // Checked while the store holds the file: what the app opened is what is judged.
+  // A store is made by its first commit: before that there is no file to judge.
   const fs::path file = dir / "prefs.sqlite3";
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(file, ec))) return result;
   const std::string verdict = crashtest::IntegrityCheck(file);
   if (verdict != "ok") result.problems.push_back("PRAGMA integrity_check: " + verdict);
   return result;
