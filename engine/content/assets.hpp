@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 
 namespace engine {
 
@@ -13,5 +14,9 @@ float WebmLength(const std::filesystem::path& file);
 
 // The length in seconds of an audio or video clip: a WAV file's or a WebM file's, else 0.
 float ClipLength(const std::filesystem::path& file);
+
+// The length of the clip at `file` (0 when it cannot be told), or nothing when there is no
+// regular file there. One open serves both.
+std::optional<float> RegularClipLength(const char* file);
 
 }  // namespace engine

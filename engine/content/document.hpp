@@ -38,13 +38,20 @@ struct ObjectNode {
   std::string where;
 };
 
+// A template file as a document read it: its JSON, or a discarded value and why.
+struct TemplateFile {
+  json value;
+  std::string error;
+  bool missing = false;  // there is no such file
+};
+
 struct Content::Document {
   std::string file;  // relative to the content folder, for messages
   std::vector<std::unique_ptr<ObjectNode>> roots;
-  // The JSON that the nodes point into: the file's own, and each template file it uses, read
-  // once however many instances it has (a discarded value and why, when it could not be read).
+  // The JSON that the nodes point into: the file's own, and each template file it names, read
+  // once however many instances it has.
   std::unique_ptr<json> source;
-  std::map<std::string, std::pair<json, std::string>, std::less<>> templates;
+  std::map<std::string, TemplateFile, std::less<>> templates;
 };
 
 // The node at `parts[i..]` below `list` (names of the scene's objects joined by "/"), or nullptr.

@@ -1,5 +1,7 @@
 #include "engine/content/scene_file.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "engine/content/assets.hpp"
@@ -12,8 +14,25 @@ namespace engine {
 
 // ---- Content ---------------------------------------------------------------------------------
 
+namespace {
+
+// True when `path` names a regular file (following links), as std::filesystem tells it.
+bool IsRegularFile(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// A name that stays in its folder and names no subfolder: scenes, templates, models.
+bool IsPlainName(std::string_view name) {
+  return IsContainedName(name) && name.find('/') == std::string_view::npos;
+}
+
+}  // namespace
+
 Content::Content(std::filesystem::path root, const Registry& registry)
-    : root_(std::move(root)), registry_(registry) {}
+    : root_(std::move(root)), prefix_(root_.native()), registry_(registry) {
+  if (!prefix_.empty() && prefix_.back() != '/') prefix_ += '/';
+}
 
 Content::~Content() = default;
 
@@ -47,16 +66,30 @@ std::vector<std::string> Content::SceneNames() const {
   return names;
 }
 
+std::string Content::FilePath(std::string_view folder, std::string_view name,
+                              std::string_view extension) const {
+  std::string path;
+  path.reserve(prefix_.size() + folder.size() + name.size() + extension.size() + 1);
+  path.append(prefix_).append(folder).append("/").append(name).append(extension);
+  return path;
+}
+
 bool Content::HasScene(std::string_view name) const {
-  std::error_code ec;
-  return IsContainedName(name) && name.find('/') == std::string_view::npos &&
-         std::filesystem::is_regular_file(root_ / "scenes" / (std::string(name) + ".json"), ec);
+  return IsPlainName(name) && IsRegularFile(FilePath("scenes", name, ".json"));
 }
 
 bool Content::HasTemplate(std::string_view name) const {
-  std::error_code ec;
-  return IsContainedName(name) && name.find('/') == std::string_view::npos &&
-         std::filesystem::is_regular_file(root_ / "templates" / (std::string(name) + ".json"), ec);
+  if (!IsPlainName(name)) return false;
+  if (auto it = templateFiles_.find(name); it != templateFiles_.end()) return it->second;
+  const bool exists = IsRegularFile(FilePath("templates", name, ".json"));
+  NoteTemplateFile(name, exists);
+  return exists;
+}
+
+void Content::NoteTemplateFile(std::string_view name, bool exists) const {
+  if (auto it = templateFiles_.find(name); it == templateFiles_.end()) {
+    templateFiles_.emplace(std::string(name), exists);
+  }
 }
 
 const Content::Result& Content::Parse(bool isTemplate, std::string_view name) {
@@ -68,12 +101,17 @@ const Content::Result& Content::Parse(bool isTemplate, std::string_view name) {
   auto fail = [&](const std::string& where, const std::string& what) {
     result.errors.push_back(document->file + (where.empty() ? "" : ": " + where) + ": " + what);
   };
-  const bool exists = isTemplate ? HasTemplate(name) : HasScene(name);
+  // One read tells whether the file exists and what it holds.
+  const bool named = IsPlainName(name);
+  bool missing = !named;
   std::string error;
-  document->source = std::make_unique<json>(exists ? ReadJson(root_ / document->file, error)
-                                                   : json(json::value_t::discarded));
+  document->source = std::make_unique<json>(
+      named ? ReadJson(FilePath(isTemplate ? "templates" : "scenes", name, ".json").c_str(),
+                       error, missing)
+            : json(json::value_t::discarded));
+  if (isTemplate && named) NoteTemplateFile(name, !missing);
   const json& v = *document->source;
-  if (!exists) {
+  if (missing) {
     fail("", "no such file");
   } else if (v.is_discarded()) {
     fail("", error);
@@ -132,18 +170,20 @@ std::vector<std::string> Content::CheckAll() {
 }
 
 std::shared_ptr<const AssetData> Content::LoadAsset(AssetKind kind, std::string_view name) {
+  // Only names that stay in the folder are kept, so a name found was checked before.
+  if (auto it = assets_.find(std::make_pair(kind, name)); it != assets_.end()) return it->second;
   if (!IsContainedName(name)) return nullptr;
-  auto key = std::make_pair(kind, std::string(name));
-  if (auto it = assets_.find(key); it != assets_.end()) return it->second;
-  const auto path = root_ / "assets" / std::string(name);
-  std::error_code ec;
+  const std::string path = FilePath("assets", name);
   std::shared_ptr<const AssetData> data;
-  if (std::filesystem::is_regular_file(path, ec)) {
-    const float length =
-        kind == AssetKind::AudioClip || kind == AssetKind::VideoClip ? ClipLength(path) : 0;
-    data = std::make_shared<AssetData>(AssetData{kind, std::string(name), length});
+  if (kind == AssetKind::AudioClip || kind == AssetKind::VideoClip) {
+    // A clip's length is read with the look that finds it, in the same open.
+    if (const auto length = RegularClipLength(path.c_str())) {
+      data = std::make_shared<AssetData>(AssetData{kind, std::string(name), *length});
+    }
+  } else if (IsRegularFile(path)) {
+    data = std::make_shared<AssetData>(AssetData{kind, std::string(name), 0});
   }
-  assets_.emplace(std::move(key), data);
+  assets_.emplace(std::make_pair(kind, std::string(name)), data);
   return data;
 }
 

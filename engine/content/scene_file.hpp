@@ -16,7 +16,8 @@ namespace engine {
 // The content folder: app.json, scenes/NAME.json, templates/NAME.json and assets/. Scene and
 // template files are checked against the registry before anything is built from them; every
 // problem is reported as "FILE: JSON-PATH: what is wrong".
-// The limits every file is held to are in limits.hpp.
+// The limits every file is held to are in limits.hpp. A Content is used from one thread; what
+// it has read or looked up once it keeps for its whole life.
 class Content : public SceneSource {
  public:
   Content(std::filesystem::path root, const Registry& registry);
@@ -44,6 +45,12 @@ class Content : public SceneSource {
 
   struct Document;  // a checked file, ready to build
 
+  // The file `name` + `extension` of the content's folder `folder`, as a path in text.
+  std::string FilePath(std::string_view folder, std::string_view name,
+                       std::string_view extension = {}) const;
+  // Records what a read of the template file `name` found (`exists`), for HasTemplate.
+  void NoteTemplateFile(std::string_view name, bool exists) const;
+
  private:
   struct Result {
     std::shared_ptr<const Document> document;
@@ -52,10 +59,22 @@ class Content : public SceneSource {
   const Result& Parse(bool isTemplate, std::string_view name);
 
   std::filesystem::path root_;
+  std::string prefix_;  // the root as text, ending in "/" (empty for the working folder)
   const Registry& registry_;
   std::map<std::string, Result, std::less<>> scenes_;
   std::map<std::string, Result, std::less<>> templates_;
-  std::map<std::pair<AssetKind, std::string>, std::shared_ptr<const AssetData>> assets_;
+  // Assets by kind and name, looked up without making a key.
+  struct AssetOrder {
+    using is_transparent = void;
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+      return a.first != b.first ? a.first < b.first
+                                : std::string_view(a.second) < std::string_view(b.second);
+    }
+  };
+  std::map<std::pair<AssetKind, std::string>, std::shared_ptr<const AssetData>, AssetOrder>
+      assets_;
+  mutable std::map<std::string, bool, std::less<>> templateFiles_;  // name: whether it exists
 };
 
 }  // namespace engine

@@ -65,7 +65,7 @@ class Parser {
   }
 
   // The template file `name` as the document holds it.
-  const std::pair<json, std::string>& TemplateFile(const std::string& name);
+  const TemplateFile& Template(const std::string& name);
   // The template named by `given`'s "template" key: nullptr when it has none; sets `failed`
   // (after reporting) when it names none that can be used.
   const json* TemplateOf(const json& given, const std::string& where, bool& failed);
@@ -87,12 +87,14 @@ class Parser {
   int objects_ = 0;  // built so far, templates' objects included
 };
 
-const std::pair<json, std::string>& Parser::TemplateFile(const std::string& name) {
+const TemplateFile& Parser::Template(const std::string& name) {
   auto it = document_.templates.find(name);
   if (it == document_.templates.end()) {
-    std::string error;
-    json t = ReadJson(content_.Root() / "templates" / (name + ".json"), error);
-    it = document_.templates.emplace(name, std::make_pair(std::move(t), std::move(error))).first;
+    TemplateFile file;
+    file.value =
+        ReadJson(content_.FilePath("templates", name, ".json").c_str(), file.error, file.missing);
+    content_.NoteTemplateFile(name, !file.missing);
+    it = document_.templates.emplace(name, std::move(file)).first;
   }
   return it->second;
 }
@@ -107,9 +109,9 @@ const json* Parser::TemplateOf(const json& given, const std::string& where, bool
     return nullptr;
   }
   const std::string& name = key->get_ref<const std::string&>();
-  // A template this document has read already exists; the file system is asked once.
-  if (!IsContainedName(name) ||
-      (!document_.templates.contains(name) && !content_.HasTemplate(name))) {
+  // The one read of the file tells whether it exists; the document keeps what it read.
+  if (!IsContainedName(name) || name.find('/') != std::string::npos ||
+      Template(name).missing) {
     Fail(at, "no template named " + Quote(name));
     return nullptr;
   }
@@ -118,10 +120,11 @@ const json* Parser::TemplateOf(const json& given, const std::string& where, bool
                  " levels (a template that contains itself?)");
     return nullptr;
   }
-  const auto& [t, error] = TemplateFile(name);
+  const TemplateFile& file = Template(name);
+  const json& t = file.value;
   if (t.is_discarded() || !t.is_object()) {
-    Fail(at, "template " + Quote(name) +
-                 " cannot be used: " + (error.empty() ? "it is not an object" : error));
+    Fail(at, "template " + Quote(name) + " cannot be used: " +
+                 (file.error.empty() ? "it is not an object" : file.error));
     return nullptr;
   }
   if (auto self = t.find("template"); self != t.end() && self->is_string() && *self == name) {
