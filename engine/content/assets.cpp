@@ -172,7 +172,8 @@ class EbmlReader {
       return std::nullopt;
     }
     at_ += static_cast<std::uint64_t>(length);
-    std::uint64_t value = keepMarker ? std::uint64_t{first} : std::uint64_t{first & (0xFFu >> length)};
+    std::uint64_t value =
+        keepMarker ? std::uint64_t{first} : std::uint64_t{first & (0xFFu >> length)};
     for (int i = 1; i < length; ++i) value = value << 8 | bytes[i];
     if (lengthOut) *lengthOut = length;
     return value;

@@ -19,14 +19,28 @@ namespace engine {
 
 struct ObjectNode;
 
+// A field a component entry sets, as checked against its type when the file was read.
+struct FieldValue {
+  std::string_view key;  // the entry's key, held by its document
+  const FieldInfo* field = nullptr;
+  const json* value = nullptr;
+};
+
 struct ComponentNode {
   const ComponentType* type = nullptr;
   const json* body = nullptr;  // the entry, held by its document; every key but "type" is a field
-  std::string where;
-  const ObjectNode* scope = nullptr;  // the template root its paths start at; nullptr: the file
+  std::vector<FieldValue> fields;      // the keys that name fields content may set, in key order
+  const ObjectNode* object = nullptr;  // the object whose "components" list holds the entry
+  std::size_t at = 0;                  // its index in that list
+  const ObjectNode* scope = nullptr;   // the template root its paths start at; nullptr: the file
+
+  // Where the entry is in its file, for messages ("objects[0].components[1]").
+  std::string Where() const;
 };
 
 struct ObjectNode {
+  static constexpr std::size_t kFileRoot = static_cast<std::size_t>(-1);
+
   std::string name;
   std::string scopeName;  // the name paths use for this object when it roots a template
   std::string tag;
@@ -35,7 +49,27 @@ struct ObjectNode {
   Quat rotation;
   std::vector<ComponentNode> components;
   std::vector<std::unique_ptr<ObjectNode>> children;
-  std::string where;
+  // The place of the entry: index `at` in the "children" of `up`, or in the scene's "objects"
+  // when `up` is null; kFileRoot for a template file's own object.
+  const ObjectNode* up = nullptr;
+  std::size_t at = kFileRoot;
+
+  // Where the entry is in its file, for messages ("objects[2].children[0]"; "" for a template's
+  // root).
+  std::string Where() const;
+};
+
+// A place below a component entry ("....onClick[1].arg"), made into text only for a message:
+// a key and an index after the place it is in.
+struct Place {
+  static constexpr std::size_t kNoIndex = static_cast<std::size_t>(-1);
+
+  const Place* parent = nullptr;
+  const ComponentNode* component = nullptr;  // with no parent: the entry this starts at
+  std::string_view key;                      // ".key", when not empty
+  std::size_t index = kNoIndex;              // "[index]"
+
+  std::string Text() const;
 };
 
 // A template file as a document read it: its JSON, or a discarded value and why.
@@ -54,9 +88,9 @@ struct Content::Document {
   std::map<std::string, TemplateFile, std::less<>> templates;
 };
 
-// The node at `parts[i..]` below `list` (names of the scene's objects joined by "/"), or nullptr.
+// The node at `path` below `list` (names of the scene's objects joined by "/"), or nullptr.
 const ObjectNode* Descend(const std::vector<std::unique_ptr<ObjectNode>>& list,
-                          const std::vector<std::string_view>& parts, std::size_t i);
+                          std::string_view path);
 
 // Reads the parsed file `v` into `document`: a scene file (an object with "objects") or a
 // template file (one object). Problems are added to `errors`.

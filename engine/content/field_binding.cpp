@@ -58,19 +58,19 @@ struct FieldWalk {
   ProbeCache* probes = nullptr;               // in a check: one instance of each kind asked about
   std::vector<HandlerEdge>* edges = nullptr;  // in a check: handlers that set off handlers
 
-  void Fail(const std::string& where, const std::string& what) const {
-    if (errors) errors->push_back(document.file + ": " + where + ": " + what);
+  void Fail(const Place& where, const std::string& what) const {
+    if (errors) errors->push_back(document.file + ": " + where.Text() + ": " + what);
   }
 
   const ObjectNode* Resolve(std::string_view path) const {
     if (path.empty()) return nullptr;
-    auto parts = SplitPath(path);
     if (const ObjectNode* scope = component.scope) {
-      if (parts[0] != scope->scopeName) return nullptr;
-      if (parts.size() == 1) return scope;
-      return Descend(scope->children, parts, 1);
+      const auto slash = path.find('/');
+      if (path.substr(0, slash) != scope->scopeName) return nullptr;
+      if (slash == std::string_view::npos) return scope;
+      return Descend(scope->children, path.substr(slash + 1));
     }
-    return Descend(document.roots, parts, 0);
+    return Descend(document.roots, path);
   }
 
   Object* Built(const ObjectNode* node) const {
@@ -80,7 +80,7 @@ struct FieldWalk {
   }
 
   // A JSON string naming an object of this file; nullptr after reporting when it names none.
-  const ObjectNode* Target(const json& v, const std::string& where) const {
+  const ObjectNode* Target(const json& v, const Place& where) const {
     if (!v.is_string()) {
       Fail(where, "expected an object path (a string), got " + KindOf(v));
       return nullptr;
@@ -98,12 +98,12 @@ struct FieldWalk {
     return type.accepts(*probe);
   }
 
-  void Apply(const TypeDesc& type, void* address, const json& v, const std::string& where) const;
-  void ApplyHandlers(void* address, const json& v, const std::string& where) const;
+  void Apply(const TypeDesc& type, void* address, const json& v, const Place& where) const;
+  void ApplyHandlers(void* address, const json& v, const Place& where) const;
 };
 
 void FieldWalk::Apply(const TypeDesc& type, void* address, const json& v,
-                      const std::string& where) const {
+                      const Place& where) const {
   switch (type.kind) {
     case FieldKind::Bool:
       if (!v.is_boolean()) return Fail(where, "expected true or false, got " + KindOf(v));
@@ -194,7 +194,7 @@ void FieldWalk::Apply(const TypeDesc& type, void* address, const json& v,
       if (address) type.resize(address, v.size());
       for (std::size_t i = 0; i < v.size(); ++i) {
         Apply(*type.element, address ? type.at(address, i) : nullptr, v[i],
-              where + "[" + std::to_string(i) + "]");
+              Place{&where, nullptr, {}, i});
       }
       return;
     }
@@ -204,10 +204,11 @@ void FieldWalk::Apply(const TypeDesc& type, void* address, const json& v,
       for (const auto& [key, value] : v.items()) {
         const FieldInfo* f = record->Find(key);
         if (!f) {
-          Fail(where + "." + key, "no field " + Quote(key) + " in this record");
+          Fail(Place{&where, nullptr, key}, "no field " + Quote(key) + " in this record");
           continue;
         }
-        Apply(*f->type, address ? f->address(address, runtime) : nullptr, value, where + "." + key);
+        Apply(*f->type, address ? f->address(address, runtime) : nullptr, value,
+              Place{&where, nullptr, key});
       }
       return;
     }
@@ -217,7 +218,7 @@ void FieldWalk::Apply(const TypeDesc& type, void* address, const json& v,
       if (!v.is_object()) return Fail(where, "expected an object of true/false values");
       for (const auto& [key, value] : v.items()) {
         if (!value.is_boolean()) {
-          Fail(where + "." + key, "expected true or false, got " + KindOf(value));
+          Fail(Place{&where, nullptr, key}, "expected true or false, got " + KindOf(value));
         } else if (address) {
           (*static_cast<std::map<std::string, bool>*>(address))[key] = value.get<bool>();
         }
@@ -227,11 +228,11 @@ void FieldWalk::Apply(const TypeDesc& type, void* address, const json& v,
   }
 }
 
-void FieldWalk::ApplyHandlers(void* address, const json& v, const std::string& where) const {
+void FieldWalk::ApplyHandlers(void* address, const json& v, const Place& where) const {
   if (!v.is_array()) return Fail(where, "expected an array of handlers, got " + KindOf(v));
   auto* list = static_cast<EventList*>(address);
   for (std::size_t i = 0; i < v.size(); ++i) {
-    const std::string at = where + "[" + std::to_string(i) + "]";
+    const Place at{&where, nullptr, {}, i};
     const json& h = v[i];
     if (!h.is_object()) {
       Fail(at, "expected a handler object, got " + KindOf(h));
@@ -240,19 +241,20 @@ void FieldWalk::ApplyHandlers(void* address, const json& v, const std::string& w
     bool ok = true;
     for (const auto& [key, value] : h.items()) {
       if (key != "object" && key != "component" && key != "method" && key != "arg") {
-        Fail(at + "." + key,
+        Fail(Place{&at, nullptr, key},
              "unknown key " + Quote(key) + " (a handler has object, component, method, arg)");
         ok = false;
       }
     }
     for (const char* key : {"object", "component", "method"}) {
       if (!h.contains(key) || !h[key].is_string()) {
-        Fail(at + "." + key, std::string("expected a string naming the handler's ") + key);
+        Fail(Place{&at, nullptr, key},
+             std::string("expected a string naming the handler's ") + key);
         ok = false;
       }
     }
     if (!ok) continue;
-    const ObjectNode* node = Target(h["object"], at + ".object");
+    const ObjectNode* node = Target(h["object"], Place{&at, nullptr, "object"});
     const auto& typeName = h["component"].get_ref<const std::string&>();
     const auto& methodName = h["method"].get_ref<const std::string&>();
     const ComponentNode* targetComponent = nullptr;
@@ -264,21 +266,22 @@ void FieldWalk::ApplyHandlers(void* address, const json& v, const std::string& w
         }
       }
       if (!targetComponent) {
-        Fail(at + ".component", "the object at " + Quote(h["object"].get<std::string>()) +
-                                    " has no component " + Quote(typeName));
+        Fail(Place{&at, nullptr, "component"}, "the object at " +
+                                                   Quote(h["object"].get<std::string>()) +
+                                                   " has no component " + Quote(typeName));
       }
     }
     if (!targetComponent) continue;
     const MethodInfo* method = targetComponent->type->FindMethod(methodName);
     if (!method) {
-      Fail(at + ".method", typeName + " has no method " + Quote(methodName));
+      Fail(Place{&at, nullptr, "method"}, typeName + " has no method " + Quote(methodName));
       continue;
     }
     Binding binding;
     binding.method = method;
     if (h.contains("arg")) {
       const json& a = h["arg"];
-      const std::string argAt = at + ".arg";
+      const Place argAt{&at, nullptr, "arg"};
       binding.hasArg = true;
       switch (method->arg) {
         case ArgKind::None:
@@ -308,7 +311,9 @@ void FieldWalk::ApplyHandlers(void* address, const json& v, const std::string& w
       Fail(at, typeName + "::" + methodName + " takes a number; give the handler an \"arg\"");
       continue;
     }
-    if (edges && !method->fires.empty()) edges->push_back({&component, targetComponent, at});
+    if (edges && !method->fires.empty()) {
+      edges->push_back({&component, targetComponent, at.Text()});
+    }
     if (!list) continue;
     if (Object* o = Built(node)) {
       for (const auto& c : o->Components()) {
@@ -340,8 +345,7 @@ class FilePlan : public ScenePlan {
     BuiltMap built;
     std::vector<Object*> roots;
     std::vector<std::pair<const ComponentNode*, Component*>> components;
-    std::function<void(const ObjectNode&, Object*)> create = [&](const ObjectNode& node,
-                                                                 Object* under) {
+    auto create = [&](auto& self, const ObjectNode& node, Object* under) -> void {
       Object& o = runtime.CreateObject(node.name, under);
       o.SetTag(node.tag);
       o.SetActive(node.active);
@@ -349,17 +353,14 @@ class FilePlan : public ScenePlan {
       built[&node] = &o;
       if (!under || under == parent) roots.push_back(&o);
       for (const auto& c : node.components) components.push_back({&c, &o.AddComponent(*c.type)});
-      for (const auto& child : node.children) create(*child, &o);
+      for (const auto& child : node.children) self(self, *child, &o);
     };
-    for (const auto& root : document_->roots) create(*root, parent);
+    for (const auto& root : document_->roots) create(create, *root, parent);
     for (auto [node, component] : components) {
       FieldWalk walk{content_, *document_, *node, nullptr, &runtime, &built};
-      for (const auto& [key, value] : node->body->items()) {
-        if (key == "type") continue;
-        const FieldInfo* f = node->type->FindField(key);
-        if (f && !f->classWide && !f->readOnly) {
-          walk.Apply(*f->type, f->address(component, &runtime), value, node->where + "." + key);
-        }
+      for (const FieldValue& f : node->fields) {
+        walk.Apply(*f.field->type, f.field->address(component, &runtime), *f.value,
+                   Place{nullptr, node, f.key});
       }
       NameReferences(*component, runtime);
     }
@@ -425,11 +426,8 @@ void CheckFields(Content& content, const Content::Document& document,
   std::vector<HandlerEdge> edges;
   EachComponent(document.roots, [&](const ObjectNode&, const ComponentNode& c) {
     FieldWalk walk{content, document, c, &errors, nullptr, nullptr, &probes, &edges};
-    for (const auto& [key, value] : c.body->items()) {
-      if (key == "type") continue;
-      const FieldInfo* f = c.type->FindField(key);
-      if (f && !f->classWide && !f->readOnly)
-        walk.Apply(*f->type, nullptr, value, c.where + "." + key);
+    for (const FieldValue& f : c.fields) {
+      walk.Apply(*f.field->type, nullptr, *f.value, Place{nullptr, &c, f.key});
     }
   });
   CheckHandlerCycles(document, edges, errors);

@@ -162,12 +162,6 @@ struct ModelCheck {
 
 }  // namespace
 
-bool Content::HasModel(std::string_view name) const {
-  std::error_code ec;
-  return IsContainedName(name) && name.find('/') == std::string_view::npos &&
-         std::filesystem::is_regular_file(root_ / "models" / (std::string(name) + ".json"), ec);
-}
-
 void CheckModels(const std::filesystem::path& root, std::vector<std::string>& errors) {
   std::error_code ec;
   std::vector<std::filesystem::path> files;

@@ -78,18 +78,21 @@ bool Content::HasScene(std::string_view name) const {
   return IsPlainName(name) && IsRegularFile(FilePath("scenes", name, ".json"));
 }
 
-bool Content::HasTemplate(std::string_view name) const {
+bool Content::HasFile(std::string_view folder, std::string_view name) const {
   if (!IsPlainName(name)) return false;
-  if (auto it = templateFiles_.find(name); it != templateFiles_.end()) return it->second;
-  const bool exists = IsRegularFile(FilePath("templates", name, ".json"));
-  NoteTemplateFile(name, exists);
+  std::string file = std::string(folder) + "/" + std::string(name) + ".json";
+  if (auto it = files_.find(file); it != files_.end()) return it->second;
+  const bool exists = IsRegularFile(prefix_ + file);
+  files_.emplace(std::move(file), exists);
   return exists;
 }
 
+bool Content::HasTemplate(std::string_view name) const { return HasFile("templates", name); }
+
+bool Content::HasModel(std::string_view name) const { return HasFile("models", name); }
+
 void Content::NoteTemplateFile(std::string_view name, bool exists) const {
-  if (auto it = templateFiles_.find(name); it == templateFiles_.end()) {
-    templateFiles_.emplace(std::string(name), exists);
-  }
+  files_.emplace("templates/" + std::string(name) + ".json", exists);
 }
 
 const Content::Result& Content::Parse(bool isTemplate, std::string_view name) {
@@ -106,8 +109,8 @@ const Content::Result& Content::Parse(bool isTemplate, std::string_view name) {
   bool missing = !named;
   std::string error;
   document->source = std::make_unique<json>(
-      named ? ReadJson(FilePath(isTemplate ? "templates" : "scenes", name, ".json").c_str(),
-                       error, missing)
+      named ? ReadJson(FilePath(isTemplate ? "templates" : "scenes", name, ".json").c_str(), error,
+                       missing)
             : json(json::value_t::discarded));
   if (isTemplate && named) NoteTemplateFile(name, !missing);
   const json& v = *document->source;

@@ -57,6 +57,8 @@ class Content : public SceneSource {
     std::vector<std::string> errors;
   };
   const Result& Parse(bool isTemplate, std::string_view name);
+  // True when `folder`/`name`.json is a regular file; asked of the file system once.
+  bool HasFile(std::string_view folder, std::string_view name) const;
 
   std::filesystem::path root_;
   std::string prefix_;  // the root as text, ending in "/" (empty for the working folder)
@@ -72,9 +74,9 @@ class Content : public SceneSource {
                                 : std::string_view(a.second) < std::string_view(b.second);
     }
   };
-  std::map<std::pair<AssetKind, std::string>, std::shared_ptr<const AssetData>, AssetOrder>
-      assets_;
-  mutable std::map<std::string, bool, std::less<>> templateFiles_;  // name: whether it exists
+  std::map<std::pair<AssetKind, std::string>, std::shared_ptr<const AssetData>, AssetOrder> assets_;
+  // Whether each file asked about ("templates/NAME.json") exists, as first found.
+  mutable std::map<std::string, bool, std::less<>> files_;
 };
 
 }  // namespace engine

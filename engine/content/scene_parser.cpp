@@ -11,13 +11,34 @@
 namespace engine {
 
 const ObjectNode* Descend(const std::vector<std::unique_ptr<ObjectNode>>& list,
-                          const std::vector<std::string_view>& parts, std::size_t i) {
+                          std::string_view path) {
+  const auto slash = path.find('/');
+  const std::string_view first = path.substr(0, slash);
   for (const auto& node : list) {
-    if (node->name != parts[i]) continue;
-    if (i + 1 == parts.size()) return node.get();
-    if (auto* found = Descend(node->children, parts, i + 1)) return found;
+    if (node->name != first) continue;
+    if (slash == std::string_view::npos) return node.get();
+    if (auto* found = Descend(node->children, path.substr(slash + 1))) return found;
   }
   return nullptr;
+}
+
+std::string ObjectNode::Where() const {
+  if (up) return up->Where() + ".children[" + std::to_string(at) + "]";
+  return at == kFileRoot ? std::string() : "objects[" + std::to_string(at) + "]";
+}
+
+std::string ComponentNode::Where() const {
+  return object->Where() + ".components[" + std::to_string(at) + "]";
+}
+
+std::string Place::Text() const {
+  std::string text = parent ? parent->Text() : component ? component->Where() : std::string();
+  if (!key.empty()) {
+    if (parent || component) text += '.';
+    text += key;
+  }
+  if (index != kNoIndex) text += "[" + std::to_string(index) + "]";
+  return text;
 }
 
 namespace {
@@ -36,6 +57,19 @@ struct Entry {
     if (!base) return nullptr;
     auto it = base->find(key);
     return it == base->end() ? nullptr : &*it;
+  }
+  // True when `known` holds every key.
+  template <class Known>
+  bool AllKnown(Known known) const {
+    for (auto it = own.begin(); it != own.end(); ++it) {
+      if (!known(it.key())) return false;
+    }
+    if (base) {
+      for (auto it = base->begin(); it != base->end(); ++it) {
+        if (!known(it.key())) return false;
+      }
+    }
+    return true;
   }
   // Every key, sorted, each once.
   std::set<std::string_view> Keys() const {
@@ -56,28 +90,32 @@ class Parser {
 
   // The object entry `given` and everything below it; nullptr (after reporting) when it
   // cannot be built at all.
-  std::unique_ptr<ObjectNode> Object(const json& given, const std::string& where,
+  // `up` and `at` tell its place (see ObjectNode).
+  std::unique_ptr<ObjectNode> Object(const json& given, const ObjectNode* up, std::size_t at,
                                      const ObjectNode* scope);
 
  private:
   void Fail(const std::string& where, const std::string& what) {
     errors_.push_back(document_.file + ": " + where + ": " + what);
   }
+  // A key's place below `node`'s entry.
+  static std::string At(const ObjectNode& node, std::string_view key) {
+    return node.Where() + "." + std::string(key);
+  }
 
   // The template file `name` as the document holds it.
   const TemplateFile& Template(const std::string& name);
   // The template named by `given`'s "template" key: nullptr when it has none; sets `failed`
   // (after reporting) when it names none that can be used.
-  const json* TemplateOf(const json& given, const std::string& where, bool& failed);
-  bool Numbers(const json& v, std::size_t count, float* out, const std::string& where);
+  const json* TemplateOf(const json& given, const ObjectNode& node, bool& failed);
+  bool Numbers(const json& v, std::size_t count, float* out, const ObjectNode& node,
+               std::string_view key);
 
-  void CheckKeys(const Entry& v, const std::string& where);
-  void TagAndActive(const Entry& v, ObjectNode& node, const std::string& where);
-  void Placement(const Entry& v, ObjectNode& node, const std::string& where);
-  void Components(const json& list, ObjectNode& node, const std::string& where,
-                  const ObjectNode* scope);
-  void Children(const json& list, ObjectNode& node, const std::string& where,
-                const ObjectNode* scope);
+  void CheckKeys(const Entry& v, const ObjectNode& node);
+  void TagAndActive(const Entry& v, ObjectNode& node);
+  void Placement(const Entry& v, ObjectNode& node);
+  void Components(const json& list, ObjectNode& node, const ObjectNode* scope);
+  void Children(const json& list, ObjectNode& node, const ObjectNode* scope);
 
   Content& content_;
   const Registry& registry_;
@@ -99,19 +137,18 @@ const TemplateFile& Parser::Template(const std::string& name) {
   return it->second;
 }
 
-const json* Parser::TemplateOf(const json& given, const std::string& where, bool& failed) {
+const json* Parser::TemplateOf(const json& given, const ObjectNode& node, bool& failed) {
   auto key = given.find("template");
   if (key == given.end()) return nullptr;
   failed = true;
-  const std::string at = where + ".template";
+  const std::string at = At(node, "template");
   if (!key->is_string()) {
     Fail(at, "expected a template name, got " + KindOf(*key));
     return nullptr;
   }
   const std::string& name = key->get_ref<const std::string&>();
   // The one read of the file tells whether it exists; the document keeps what it read.
-  if (!IsContainedName(name) || name.find('/') != std::string::npos ||
-      Template(name).missing) {
+  if (!IsContainedName(name) || name.find('/') != std::string::npos || Template(name).missing) {
     Fail(at, "no template named " + Quote(name));
     return nullptr;
   }
@@ -123,8 +160,8 @@ const json* Parser::TemplateOf(const json& given, const std::string& where, bool
   const TemplateFile& file = Template(name);
   const json& t = file.value;
   if (t.is_discarded() || !t.is_object()) {
-    Fail(at, "template " + Quote(name) + " cannot be used: " +
-                 (file.error.empty() ? "it is not an object" : file.error));
+    Fail(at, "template " + Quote(name) +
+                 " cannot be used: " + (file.error.empty() ? "it is not an object" : file.error));
     return nullptr;
   }
   if (auto self = t.find("template"); self != t.end() && self->is_string() && *self == name) {
@@ -135,14 +172,16 @@ const json* Parser::TemplateOf(const json& given, const std::string& where, bool
   return &t;
 }
 
-bool Parser::Numbers(const json& v, std::size_t count, float* out, const std::string& where) {
+bool Parser::Numbers(const json& v, std::size_t count, float* out, const ObjectNode& node,
+                     std::string_view key) {
   if (!v.is_array() || v.size() != count) {
-    Fail(where, "expected an array of " + std::to_string(count) + " numbers");
+    Fail(At(node, key), "expected an array of " + std::to_string(count) + " numbers");
     return false;
   }
   for (std::size_t i = 0; i < count; ++i) {
     if (!IsFloat(v[i])) {
-      Fail(where + "[" + std::to_string(i) + "]", "expected a finite number, got " + v[i].dump());
+      Fail(At(node, key) + "[" + std::to_string(i) + "]",
+           "expected a finite number, got " + v[i].dump());
       return false;
     }
     out[i] = v[i].get<float>();
@@ -150,49 +189,54 @@ bool Parser::Numbers(const json& v, std::size_t count, float* out, const std::st
   return true;
 }
 
-void Parser::CheckKeys(const Entry& v, const std::string& where) {
-  static const char* const kKeys[] = {"name",     "tag",        "active",   "position",
-                                      "rotation", "components", "children", "template"};
+void Parser::CheckKeys(const Entry& v, const ObjectNode& node) {
+  static constexpr std::string_view kKeys[] = {"name",     "tag",        "active",   "position",
+                                               "rotation", "components", "children", "template"};
+  auto known = [](std::string_view key) {
+    return std::any_of(std::begin(kKeys), std::end(kKeys),
+                       [&](std::string_view k) { return key == k; });
+  };
+  if (v.AllKnown(known)) return;
   for (std::string_view key : v.Keys()) {
-    if (std::none_of(std::begin(kKeys), std::end(kKeys), [&](const char* k) { return key == k; })) {
-      Fail(where + "." + std::string(key), "unknown key " + Quote(key) +
-                                               " (an object has name, tag, active, position, "
-                                               "rotation, components, children, template)");
+    if (!known(key)) {
+      Fail(At(node, key), "unknown key " + Quote(key) +
+                              " (an object has name, tag, active, position, "
+                              "rotation, components, children, template)");
     }
   }
 }
 
-void Parser::TagAndActive(const Entry& v, ObjectNode& node, const std::string& where) {
+void Parser::TagAndActive(const Entry& v, ObjectNode& node) {
   if (const json* tag = v.Find("tag")) {
     if (tag->is_string()) {
       node.tag = tag->get<std::string>();
     } else {
-      Fail(where + ".tag", "expected a string, got " + KindOf(*tag));
+      Fail(At(node, "tag"), "expected a string, got " + KindOf(*tag));
     }
   }
   if (const json* active = v.Find("active")) {
     if (active->is_boolean()) {
       node.active = active->get<bool>();
     } else {
-      Fail(where + ".active", "expected true or false, got " + KindOf(*active));
+      Fail(At(node, "active"), "expected true or false, got " + KindOf(*active));
     }
   }
 }
 
-void Parser::Placement(const Entry& v, ObjectNode& node, const std::string& where) {
+void Parser::Placement(const Entry& v, ObjectNode& node) {
   if (const json* position = v.Find("position")) {
     float p[3];
-    if (Numbers(*position, 3, p, where + ".position")) node.position = {p[0], p[1], p[2]};
+    if (Numbers(*position, 3, p, node, "position")) node.position = {p[0], p[1], p[2]};
   }
   if (const json* rotation = v.Find("rotation")) {
     float q[4];
-    if (Numbers(*rotation, 4, q, where + ".rotation")) {
+    if (Numbers(*rotation, 4, q, node, "rotation")) {
       // In double: the squares of floats near the largest one do not fit a float.
       double sum = 0;
       for (float c : q) sum += double(c) * double(c);
       const double n = std::sqrt(sum);
       if (n < 1e-6) {
-        Fail(where + ".rotation", "a rotation must not be all zeros");
+        Fail(At(node, "rotation"), "a rotation must not be all zeros");
       } else {
         node.rotation = {float(q[0] / n), float(q[1] / n), float(q[2] / n), float(q[3] / n)};
       }
@@ -200,64 +244,71 @@ void Parser::Placement(const Entry& v, ObjectNode& node, const std::string& wher
   }
 }
 
-void Parser::Components(const json& list, ObjectNode& node, const std::string& where,
-                        const ObjectNode* scope) {
+void Parser::Components(const json& list, ObjectNode& node, const ObjectNode* scope) {
   if (!list.is_array())
-    return Fail(where + ".components", "expected an array, got " + KindOf(list));
+    return Fail(At(node, "components"), "expected an array, got " + KindOf(list));
+  node.components.reserve(list.size());
   for (std::size_t i = 0; i < list.size(); ++i) {
-    const std::string at = where + ".components[" + std::to_string(i) + "]";
+    ComponentNode component{nullptr, &list[i], {}, &node, i, scope};
     const json& c = list[i];
-    if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) {
-      Fail(at, "expected an object with a \"type\"");
+    const auto typeKey = c.is_object() ? c.find("type") : c.end();
+    if (!c.is_object() || typeKey == c.end() || !typeKey->is_string()) {
+      Fail(component.Where(), "expected an object with a \"type\"");
       continue;
     }
-    const auto& typeName = c["type"].get_ref<const std::string&>();
-    const ComponentType* type = registry_.Find(typeName);
-    if (!type) {
-      Fail(at + ".type", "unknown component type " + Quote(typeName));
+    const auto& typeName = typeKey->get_ref<const std::string&>();
+    component.type = registry_.Find(typeName);
+    if (!component.type) {
+      Fail(component.Where() + ".type", "unknown component type " + Quote(typeName));
       continue;
     }
-    for (const auto& [key, value] : c.items()) {
+    component.fields.reserve(c.size() - 1);
+    for (auto it = c.begin(); it != c.end(); ++it) {
+      const std::string& key = it.key();
       if (key == "type") continue;
-      const FieldInfo* f = type->FindField(key);
-      if (!f) Fail(at + "." + key, typeName + " has no field " + Quote(key));
-      if (f && f->classWide) {
-        Fail(at + "." + key,
+      const FieldInfo* f = component.type->FindField(key);
+      if (!f) {
+        Fail(component.Where() + "." + key, typeName + " has no field " + Quote(key));
+      } else if (f->classWide) {
+        Fail(component.Where() + "." + key,
              Quote(key) + " is shared by every " + typeName + " and cannot be set in content");
-      } else if (f && f->readOnly) {
-        Fail(at + "." + key,
+      } else if (f->readOnly) {
+        Fail(component.Where() + "." + key,
              Quote(key) + " is state " + typeName + " keeps itself and cannot be set in content");
+      } else {
+        component.fields.push_back(FieldValue{key, f, &*it});
       }
     }
-    node.components.push_back(ComponentNode{type, &c, at, scope});
+    node.components.push_back(std::move(component));
   }
 }
 
-void Parser::Children(const json& list, ObjectNode& node, const std::string& where,
-                      const ObjectNode* scope) {
-  if (!list.is_array()) return Fail(where + ".children", "expected an array, got " + KindOf(list));
+void Parser::Children(const json& list, ObjectNode& node, const ObjectNode* scope) {
+  if (!list.is_array()) return Fail(At(node, "children"), "expected an array, got " + KindOf(list));
+  node.children.reserve(list.size());
   for (std::size_t i = 0; i < list.size(); ++i) {
-    if (auto child = Object(list[i], where + ".children[" + std::to_string(i) + "]", scope)) {
-      node.children.push_back(std::move(child));
-    }
+    if (auto child = Object(list[i], &node, i, scope)) node.children.push_back(std::move(child));
   }
 }
 
-std::unique_ptr<ObjectNode> Parser::Object(const json& given, const std::string& where,
+std::unique_ptr<ObjectNode> Parser::Object(const json& given, const ObjectNode* up, std::size_t at,
                                            const ObjectNode* scope) {
   if (objects_ > limits::kMaxObjects) return nullptr;  // reported once, below
+  auto node = std::make_unique<ObjectNode>();
+  node->up = up;
+  node->at = at;
   if (!given.is_object()) {
-    Fail(where, "expected an object, got " + KindOf(given));
+    Fail(node->Where(), "expected an object, got " + KindOf(given));
     return nullptr;
   }
   if (++objects_ > limits::kMaxObjects) {
-    Fail(where, "this builds more than " + std::to_string(limits::kMaxObjects) +
-                    " objects (templates that multiply?); nothing past here was read");
+    Fail(node->Where(), "this builds more than " + std::to_string(limits::kMaxObjects) +
+                            " objects (templates that multiply?); nothing past here was read");
     return nullptr;
   }
   // Keys that came from a template are resolved inside that template; the rest in this file.
   bool failed = false;
-  const json* fromTemplate = TemplateOf(given, where, failed);
+  const json* fromTemplate = TemplateOf(given, *node, failed);
   if (failed) return nullptr;
   // Counts the templates being expanded on this path, so a template that contains itself ends.
   struct Depth {
@@ -270,30 +321,31 @@ std::unique_ptr<ObjectNode> Parser::Object(const json& given, const std::string&
   if (fromTemplate) ++templateDepth_;
 
   const Entry v{given, fromTemplate};
-  CheckKeys(v, where);
+  CheckKeys(v, *node);
   const json* name = v.Find("name");
   if (!name || !name->is_string() || name->get_ref<const std::string&>().empty()) {
-    Fail(where + ".name", "expected a non-empty name");
+    Fail(At(*node, "name"), "expected a non-empty name");
     return nullptr;
   }
-  auto node = std::make_unique<ObjectNode>();
-  node->where = where;
   node->name = name->get<std::string>();
-  node->scopeName =
-      fromTemplate && fromTemplate->contains("name") && (*fromTemplate)["name"].is_string()
-          ? (*fromTemplate)["name"].get<std::string>()
-          : node->name;
-  TagAndActive(v, *node, where);
-  Placement(v, *node, where);
+  const json* templateName = nullptr;
+  if (fromTemplate) {
+    if (auto it = fromTemplate->find("name"); it != fromTemplate->end() && it->is_string()) {
+      templateName = &*it;
+    }
+  }
+  node->scopeName = templateName ? templateName->get<std::string>() : node->name;
+  TagAndActive(v, *node);
+  Placement(v, *node);
   // Components and children that come from the template resolve their paths from its root.
   auto scopeOf = [&](const char* key) {
     return fromTemplate && fromTemplate->contains(key) && !given.contains(key) ? node.get() : scope;
   };
   if (const json* components = v.Find("components")) {
-    Components(*components, *node, where, scopeOf("components"));
+    Components(*components, *node, scopeOf("components"));
   }
   if (const json* children = v.Find("children")) {
-    Children(*children, *node, where, scopeOf("children"));
+    Children(*children, *node, scopeOf("children"));
   }
   return node;
 }
@@ -322,7 +374,7 @@ void ParseScene(Content& content, const Registry& registry, Content::Document& d
   Parser parser(content, registry, document, errors);
   const json& objects = v["objects"];
   for (std::size_t i = 0; i < objects.size(); ++i) {
-    if (auto o = parser.Object(objects[i], "objects[" + std::to_string(i) + "]", nullptr)) {
+    if (auto o = parser.Object(objects[i], nullptr, i, nullptr)) {
       document.roots.push_back(std::move(o));
     }
   }
@@ -331,7 +383,9 @@ void ParseScene(Content& content, const Registry& registry, Content::Document& d
 void ParseTemplate(Content& content, const Registry& registry, Content::Document& document,
                    const json& v, std::vector<std::string>& errors) {
   Parser parser(content, registry, document, errors);
-  if (auto root = parser.Object(v, "", nullptr)) document.roots.push_back(std::move(root));
+  if (auto root = parser.Object(v, nullptr, ObjectNode::kFileRoot, nullptr)) {
+    document.roots.push_back(std::move(root));
+  }
 }
 
 }  // namespace engine
