@@ -251,6 +251,17 @@ INSTANTIATE_TEST_SUITE_P(
                  kFile + "objects[0].position: expected an array of 3 numbers",
                  kFile + "objects[1].name: expected a non-empty name",
                  kFile + "objects[2].template: no template named \"../Coach\""}},
+        // Places below a field: an element of a list, a key of a record, in a template's
+        // instance (whose own keys are read in the scene file).
+        BadCase{R"({ "objects": [ { "name": "A", "components": [ { "type": "Probe",
+                     "items": ["A", "Nope"], "panel": { "main": "A", "colour": 1 } } ] },
+                   { "name": "P", "children": [ { "template": "Coach", "name": "C",
+                     "components": [ { "type": "Probe", "panel": { "level": "x" } } ] } ] } ] })",
+                {kFile + "objects[0].components[0].items[1]: no object at \"Nope\"",
+                 kFile + "objects[0].components[0].panel.colour: no field \"colour\" in this "
+                         "record",
+                 kFile + "objects[1].children[0].components[0].panel.level: expected a whole "
+                         "number that fits in 32 bits, got \"x\""}},
         BadCase{R"({ "scene": "Other", "objects": [] })",
                 {kFile + "scene: expected \"Main\", the file's own name"}},
         // Handlers that set each other off: a button that clicks itself, a parent and its
@@ -283,6 +294,45 @@ TEST(SceneFiles, NestingBeyondTheLimitIsAnErrorNotACrash) {
   dir.Write("scenes/Main.json", deep);
   Loaded w(dir);
   EXPECT_THAT(w.content->CheckAll(), ElementsAre(kFile + "nested deeper than 64 levels"));
+}
+
+TEST(SceneFiles, NestingIsMeasuredOverTheWholeFile) {
+  // Deep and well formed; deep and malformed after the depth; shallow and malformed.
+  const std::string deep = std::string(65, '[') + std::string(65, ']');
+  const std::string limit = kFile + "nested deeper than 64 levels";
+  const std::pair<std::string, std::string> cases[] = {
+      {R"({ "objects": [ { "name": "A", "tag": )" + deep + " } ] }", limit},
+      {R"({ "objects": [ { "name": "A", "tag": )" + deep + " } ] ", limit},
+      {R"({ "objects": [ { "name": "A", "tag": "x" } ] } )" + deep, limit},
+      {R"({ "objects": [ )" + std::string(62, '['), kFile + "malformed JSON: "},
+  };
+  for (const auto& [text, error] : cases) {
+    ContentDir dir;
+    dir.Write("scenes/Main.json", text);
+    Loaded w(dir);
+    EXPECT_THAT(w.content->CheckAll(), ElementsAre(testing::StartsWith(error))) << text;
+  }
+}
+
+TEST(SceneFiles, OnlyRegularFilesAreScenesTemplatesAndAssets) {
+  ContentDir dir;
+  fs::create_directories(dir.Root() / "scenes/Dir.json");
+  fs::create_directories(dir.Root() / "templates/Dir.json");
+  fs::create_directories(dir.Root() / "assets/dir.wav");
+  dir.Write("scenes/Main.json", R"({ "objects": [
+      { "template": "Dir" },
+      { "name": "A", "components": [ { "type": "Probe", "spawn": "Dir", "sound": "dir.wav" } ] }
+    ] })");
+  Loaded w(dir);
+  EXPECT_FALSE(w.content->HasScene("Dir"));
+  EXPECT_FALSE(w.content->HasTemplate("Dir"));
+  EXPECT_EQ(w.content->LoadAsset(engine::AssetKind::AudioClip, "dir.wav"), nullptr);
+  EXPECT_THAT(w.content->CheckAll(),
+              ElementsAre("scenes/Dir.json: no such file",
+                          kFile + "objects[0].template: no template named \"Dir\"",
+                          kFile + "objects[1].components[0].sound: no asset \"dir.wav\" in assets/",
+                          kFile + "objects[1].components[0].spawn: no template named \"Dir\"",
+                          "templates/Dir.json: no such file"));
 }
 
 TEST(SceneFiles, ATemplateThatContainsItselfEnds) {
@@ -381,6 +431,22 @@ TEST(SceneFiles, WavLengthReadsTheDataChunk) {
   dir.Write("assets/two.wav", wav);
   EXPECT_FLOAT_EQ(engine::WavLength(dir.Root() / "assets/two.wav"), 2.0f);
   EXPECT_FLOAT_EQ(engine::WavLength(dir.Root() / "assets/beep.wav"), 0.0f);
+  // A long chunk before the data (tags, say): the length is read from past the first block.
+  std::string tagged =
+      wav.substr(0, 36) + "LIST" + u32(9999) + std::string(10000, 't') + wav.substr(36);
+  tagged.replace(4, 4, u32(static_cast<std::uint32_t>(tagged.size() - 8)));
+  dir.Write("assets/tagged.wav", tagged);
+  EXPECT_FLOAT_EQ(engine::WavLength(dir.Root() / "assets/tagged.wav"), 2.0f);
+  // The clips a scene names: their lengths as their fields read them.
+  dir.Write("scenes/Main.json", R"({ "objects": [ { "name": "A", "components": [
+      { "type": "AudioSource", "clip": "tagged.wav" }, { "type": "Probe", "sound": "beep.wav" }
+    ] } ] })");
+  Loaded w(dir);
+  w.Load("Main");
+  auto* a = w.rt->FindPath("A");
+  ASSERT_NE(a, nullptr);
+  EXPECT_FLOAT_EQ(a->GetComponent<engine::AudioSource>()->clip.Length(), 2.0f);
+  EXPECT_EQ(a->GetComponent<Probe>()->sound.Length(), 0.0f);
 }
 
 }  // namespace
