@@ -72,9 +72,8 @@ struct Place {
   std::string Text() const;
 };
 
-// A template file as a document read it: its JSON, or a discarded value and why.
-struct TemplateFile {
-  json value;
+// What reading a template file found besides its JSON: why it could not be read, if so.
+struct TemplateRead {
   std::string error;
   bool missing = false;  // there is no such file
 };
@@ -83,9 +82,9 @@ struct Content::Document {
   std::string file;  // relative to the content folder, for messages
   std::vector<std::unique_ptr<ObjectNode>> roots;
   // The JSON that the nodes point into: the file's own, and each template file it names, read
-  // once however many instances it has.
+  // once however many instances it has (a discarded value when it could not be read).
   std::unique_ptr<json> source;
-  std::map<std::string, TemplateFile, std::less<>> templates;
+  std::map<std::string, std::pair<json, TemplateRead>, std::less<>> templates;
 };
 
 // The node at `path` below `list` (names of the scene's objects joined by "/"), or nullptr.

@@ -104,7 +104,7 @@ class Parser {
   }
 
   // The template file `name` as the document holds it.
-  const TemplateFile& Template(const std::string& name);
+  const std::pair<json, TemplateRead>& Template(const std::string& name);
   // The template named by `given`'s "template" key: nullptr when it has none; sets `failed`
   // (after reporting) when it names none that can be used.
   const json* TemplateOf(const json& given, const ObjectNode& node, bool& failed);
@@ -125,14 +125,14 @@ class Parser {
   int objects_ = 0;  // built so far, templates' objects included
 };
 
-const TemplateFile& Parser::Template(const std::string& name) {
+const std::pair<json, TemplateRead>& Parser::Template(const std::string& name) {
   auto it = document_.templates.find(name);
   if (it == document_.templates.end()) {
-    TemplateFile file;
-    file.value =
-        ReadJson(content_.FilePath("templates", name, ".json").c_str(), file.error, file.missing);
-    content_.NoteTemplateFile(name, !file.missing);
-    it = document_.templates.emplace(name, std::move(file)).first;
+    TemplateRead read;
+    json t =
+        ReadJson(content_.FilePath("templates", name, ".json").c_str(), read.error, read.missing);
+    content_.NoteTemplateFile(name, !read.missing);
+    it = document_.templates.emplace(name, std::make_pair(std::move(t), std::move(read))).first;
   }
   return it->second;
 }
@@ -148,7 +148,8 @@ const json* Parser::TemplateOf(const json& given, const ObjectNode& node, bool& 
   }
   const std::string& name = key->get_ref<const std::string&>();
   // The one read of the file tells whether it exists; the document keeps what it read.
-  if (!IsContainedName(name) || name.find('/') != std::string::npos || Template(name).missing) {
+  if (!IsContainedName(name) || name.find('/') != std::string::npos ||
+      Template(name).second.missing) {
     Fail(at, "no template named " + Quote(name));
     return nullptr;
   }
@@ -157,11 +158,10 @@ const json* Parser::TemplateOf(const json& given, const ObjectNode& node, bool& 
                  " levels (a template that contains itself?)");
     return nullptr;
   }
-  const TemplateFile& file = Template(name);
-  const json& t = file.value;
+  const auto& [t, read] = Template(name);
   if (t.is_discarded() || !t.is_object()) {
     Fail(at, "template " + Quote(name) +
-                 " cannot be used: " + (file.error.empty() ? "it is not an object" : file.error));
+                 " cannot be used: " + (read.error.empty() ? "it is not an object" : read.error));
     return nullptr;
   }
   if (auto self = t.find("template"); self != t.end() && self->is_string() && *self == name) {
