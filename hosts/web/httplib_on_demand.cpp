@@ -142,21 +142,56 @@ namespace httplib {
 
 using std::string;
 
+namespace {
+
+// Nothing the program's callbacks throw reaches the library: the program carries a C++ runtime
+// of its own (see hosts/CMakeLists.txt), whose exceptions the library's runtime is not to be
+// trusted with. A request whose handler failed is answered as the library would answer it: 500.
+void Failed(Response& res) {
+  res.status = 500;
+  res.body.clear();
+}
+
+Server::Handler Guarded(Server::Handler handler) {
+  return [handler = std::move(handler)](const Request& req, Response& res) {
+    try {
+      handler(req, res);
+    } catch (...) {
+      Failed(res);
+    }
+  };
+}
+
+Server::HandlerWithResponse Guarded(Server::HandlerWithResponse handler) {
+  return [handler = std::move(handler)](const Request& req, Response& res) {
+    try {
+      return handler(req, res);
+    } catch (...) {
+      Failed(res);
+      return Server::HandlerResponse::Handled;
+    }
+  };
+}
+
+}  // namespace
+
 Server& Server::Get(const string& pattern, Handler handler) {
-  return Real<Server&(Server*, const string&, Handler)>(kGet)(this, pattern, std::move(handler));
+  return Real<Server&(Server*, const string&, Handler)>(kGet)(this, pattern,
+                                                              Guarded(std::move(handler)));
 }
 
 Server& Server::Post(const string& pattern, Handler handler) {
-  return Real<Server&(Server*, const string&, Handler)>(kPost)(this, pattern, std::move(handler));
+  return Real<Server&(Server*, const string&, Handler)>(kPost)(this, pattern,
+                                                               Guarded(std::move(handler)));
 }
 
 Server& Server::set_error_handler(Handler handler) {
-  return Real<Server&(Server*, Handler)>(kSetErrorHandler)(this, std::move(handler));
+  return Real<Server&(Server*, Handler)>(kSetErrorHandler)(this, Guarded(std::move(handler)));
 }
 
 Server& Server::set_pre_routing_handler(HandlerWithResponse handler) {
-  return Real<Server&(Server*, HandlerWithResponse)>(kSetPreRoutingHandler)(this,
-                                                                            std::move(handler));
+  return Real<Server&(Server*, HandlerWithResponse)>(kSetPreRoutingHandler)(
+      this, Guarded(std::move(handler)));
 }
 
 Server& Server::set_address_family(int family) {
@@ -222,9 +257,27 @@ void Response::set_content(const string& s, const string& content_type) {
 void Response::set_chunked_content_provider(const string& content_type,
                                             ContentProviderWithoutLength provider,
                                             ContentProviderResourceReleaser resource_releaser) {
+  // A stream whose provider failed ends; a releaser that failed has nothing left to do.
+  ContentProviderWithoutLength guardedProvider = [provider = std::move(provider)](size_t offset,
+                                                                                  DataSink& sink) {
+    try {
+      return provider(offset, sink);
+    } catch (...) {
+      return false;
+    }
+  };
+  ContentProviderResourceReleaser guardedReleaser = nullptr;
+  if (resource_releaser) {
+    guardedReleaser = [releaser = std::move(resource_releaser)](bool success) {
+      try {
+        releaser(success);
+      } catch (...) {
+      }
+    };
+  }
   Real<void(Response*, const string&, ContentProviderWithoutLength,
             ContentProviderResourceReleaser)>(kResponseSetChunkedContentProvider)(
-      this, content_type, std::move(provider), std::move(resource_releaser));
+      this, content_type, std::move(guardedProvider), std::move(guardedReleaser));
 }
 
 }  // namespace httplib
