@@ -206,28 +206,32 @@ void Runtime::JoinFrames(Component& c) {
   auto at = frameList_.end();
   while (at != frameList_.begin() && (*(at - 1))->serial_ > c.serial_) --at;
   frameList_.insert(at, &c);
+  frameListGrew_ = true;
   c.inFrameList_ = true;
   stepsDue_ = true;
 }
 
 void Runtime::RunFrames() {
   ++walkDepth_;
-  for (std::size_t i = 0; i < frameList_.size(); ++i) {
+  // Only a call can change the list, and during the walk it can only grow.
+  frameListGrew_ = false;
+  std::size_t listed = frameList_.size();
+  for (std::size_t i = 0; i < listed; ++i) {
     Component* c = frameList_[i];
     // Live is enabled on an object active in the hierarchy, kept by the enable and disable
     // hooks as they run, so no hook needs its object and ancestors looked at here.
     if (!c->live_ || c->destroyed_ || !c->wantsFrame_) continue;
     // Dispatch, less the walk count that this loop already holds.
-    const std::size_t listed = frameList_.size();
     try {
       c->OnFrame();
     } catch (...) {
       ReportFailure(c, "OnFrame", std::current_exception());
     }
     if (!c->wantsFrame_) sweepDue_ = stepsDue_ = true;
-    // Components that joined during the call ahead of this one moved it up the list (nothing
-    // leaves the list during the walk).
-    if (frameList_.size() != listed) {
+    // Components that joined during the call ahead of this one moved it up the list.
+    if (frameListGrew_) {
+      frameListGrew_ = false;
+      listed = frameList_.size();
       const auto from = frameList_.begin() + static_cast<std::ptrdiff_t>(i);
       i = static_cast<std::size_t>(std::find(from, frameList_.end(), c) - frameList_.begin());
     }

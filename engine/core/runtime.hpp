@@ -282,6 +282,7 @@ class Runtime {
   std::uint64_t readyEpoch_ = 0;
   std::uint64_t idleEpoch_ = ~std::uint64_t{0};
   std::vector<Component*> frameList_;
+  bool frameListGrew_ = false;  // a component joined the frame list during the walk
   std::vector<RunningRoutine> routines_;
   std::vector<std::weak_ptr<Object>> endOfFrame_;
   std::vector<DelayedDestroy> delayed_;
