@@ -233,6 +233,8 @@ export class Layer3dView {
     }
     if (!model.ar) this.pointer = null;
     this.pad.style.display = this.inAr() && this.renderer ? "grid" : "none";
+    // The screen's own texts then stand over the room: the page gives them a backing.
+    document.body.classList.toggle("ar-view", this.inAr() && !!this.renderer);
     this.notes();
   }
 
