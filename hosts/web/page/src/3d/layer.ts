@@ -118,26 +118,42 @@ interface StageView {
 }
 
 function labelSprite(text: string): THREE.Sprite {
+  const font = "bold 52px system-ui, sans-serif";
   const canvas = document.createElement("canvas");
-  canvas.width = 512;
+  const measure = canvas.getContext("2d")!;
+  measure.font = font;
+  // As wide as the name needs, so that a long one is not cut at the picture's edge.
+  const w = Math.ceil(measure.measureText(text).width + 48);
+  canvas.width = w + 12;
   canvas.height = 128;
   const g = canvas.getContext("2d")!;
-  g.font = "bold 52px system-ui, sans-serif";
-  const w = Math.min(500, g.measureText(text).width + 48);
+  g.font = font;
   g.fillStyle = "rgba(255,255,255,0.94)";
   g.beginPath();
-  g.roundRect((512 - w) / 2, 14, w, 100, 50);
+  g.roundRect(6, 14, w, 100, 50);
   g.fill();
   g.fillStyle = "#1b2a47";
   g.textAlign = "center";
   g.textBaseline = "middle";
-  g.fillText(text, 256, 66);
+  g.fillText(text, canvas.width / 2, 66);
   const texture = new THREE.CanvasTexture(canvas);
   texture.colorSpace = THREE.SRGBColorSpace;
   const sprite = new THREE.Sprite(new THREE.SpriteMaterial({ map: texture, depthTest: false }));
-  sprite.scale.set(28, 7, 1);
+  sprite.scale.set((7 * canvas.width) / canvas.height, 7, 1);
   sprite.renderOrder = 10;
   return sprite;
+}
+
+// Anchors each label of a map on the side of its pin that faces the middle of the view, so a
+// pin near an edge has its name drawn inwards rather than cut off.
+function keepLabelsInside(view: StageView): void {
+  view.camera.updateMatrixWorld();
+  const at = new THREE.Vector3();
+  for (const item of view.items) {
+    if (!item.label) continue;
+    at.copy(item.label.position).project(view.camera);
+    item.label.center.x = Math.min(1, Math.max(0, (at.x + 1) / 2));
+  }
 }
 
 // ---- the layer -----------------------------------------------------------------------------
@@ -446,6 +462,7 @@ export class Layer3dView {
       const disc = view.root.getObjectByName("disc");
       if (floor) floor.visible = !!figure;
       if (disc) disc.visible = !!figure;
+      if (!figure) keepLabelsInside(view);
       r.clear();
       r.render(view.scene, view.camera);
       r.setScissorTest(false);
