@@ -160,8 +160,20 @@ test("the progress is exported as a download, a damaged file is refused whole, a
     });
     await page.waitForFunction(() =>
       document.getElementById("progress-file-result").textContent.startsWith("No se importó"));
-    assert.match(await result.textContent(), /roto\.json: it is not JSON.*nothing was imported/);
+    assert.equal(await result.textContent(),
+      "No se importó nada de roto.json: no es un archivo JSON completo.");
+    assert.match(await result.getAttribute("title"), /it is not JSON.*nothing was imported/);
     await shot(page, "progress-04-import-refused");
+    assert.equal(await exportProgress(), exported);
+    // A part of the file at fault is named.
+    const badDate = { ...file, historial: [{ fecha: "ayer", ejercicio: "abdominales", minutos: 5 }] };
+    await upload.setInputFiles({
+      name: "fecha.json", mimeType: "application/json", buffer: Buffer.from(JSON.stringify(badDate)),
+    });
+    await page.waitForFunction(() =>
+      document.getElementById("progress-file-result").textContent.includes("fecha.json"));
+    assert.equal(await result.textContent(),
+      "No se importó nada de fecha.json: el apartado «historial[0].fecha» no es válido.");
     assert.equal(await exportProgress(), exported);
 
     file.nombre = "Luz";

@@ -211,6 +211,20 @@ setInterval(() => {
 
 // ---- exporting and importing the progress (on "Mi progreso") ------------------------------
 
+// Why an import was refused, in the page's words: the app names the part of the file at fault
+// ("historial[2].fecha: ...") or what the whole file is not.
+function whyNotImported(status: number, error: string): string {
+  if (status === 413) return "el archivo es demasiado grande para ser una copia de progreso";
+  if (status === 503) return "la app está ocupada; inténtalo de nuevo";
+  if (status !== 400) return "no se pudo guardar en este dispositivo";
+  if (error.startsWith("it is not JSON")) return "no es un archivo JSON completo";
+  const unknown = /^"([^"]*)": /.exec(error);
+  if (unknown) return `«${unknown[1]}» no forma parte de una copia de progreso`;
+  const part = /^((?:formato|version|nombre|desbloqueos|historial)[^:\s]*): /.exec(error);
+  if (part) return `el apartado «${part[1]}» no es válido`;
+  return "no es una copia de progreso de Entrena";
+}
+
 const progressFile = document.getElementById("progress-file")!;
 const importInput = document.getElementById("import-progress") as HTMLInputElement;
 const progressResult = document.getElementById("progress-file-result")!;
@@ -226,9 +240,12 @@ importInput.addEventListener("change", async () => {
       body: await file.text(),
     });
     const answer = (await res.json().catch(() => ({}))) as { applied?: boolean; error?: string };
-    progressResult.textContent = res.ok && answer.applied
+    const ok = res.ok && answer.applied;
+    progressResult.textContent = ok
       ? `Progreso importado de ${file.name}.`
-      : `No se importó nada de ${file.name}: ${answer.error ?? `error ${res.status}`}`;
+      : `No se importó nada de ${file.name}: ${whyNotImported(res.status, answer.error ?? "")}.`;
+    // The app's own words, for whoever wants the detail.
+    progressResult.title = ok ? "" : (answer.error ?? "");
   } catch {
     progressResult.textContent = "No se importó nada: sin conexión con la app.";
   }
