@@ -18,6 +18,7 @@ TINTED = "#E6F4F1FF"   # quiet panels
 LOCKED = "#E4E7EBFF"
 SCREEN = "#F4F6F8FF"   # the page's background behind everything
 RING = "#D3DCE6FF"
+TRACK = "#E3E9EEFF"    # the empty part of a chart's bar
 MINT = "#D1FAE5FF"     # small text over the header band
 
 # name -> (background, corner radius, text colour, font size, bold, alignment)
@@ -162,6 +163,8 @@ def _style_components(o, style):
         elif name == "Barra":
             image["fillMethod"] = "vertical"
             image["color"] = BRAND
+        elif name == "Pista" and image.get("sprite") == "barra.svg":
+            image["color"] = TRACK
     if "InputField" in comps:
         field = comps["InputField"]
         field.pop("placeholder", None)
