@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/state/catalogue.hpp"
+#include "app/state/state_controller.hpp"
+#include "engine/core/runtime.hpp"
 
 namespace host {
 
@@ -165,6 +167,19 @@ void ApplyProgress(const Progress& progress, engine::Prefs& prefs) {
   prefs.SetString(app::catalogue::keys::kUsuario, progress.name);
   for (const auto& [key, value] : progress.unlocks) prefs.SetInt(key, value);
   prefs.GetHistory().ReplaceAll(progress.history);
+}
+
+std::string ImportIntoRunningApp(engine::Runtime& runtime, const Progress& progress) {
+  engine::Prefs& prefs = runtime.GetPrefs();
+  ApplyProgress(progress, prefs);
+  const bool saved = prefs.Commit();
+  // Either way the store's copy now holds the import, and what is on show follows it.
+  if (app::DataCtrl* data = runtime.Shared<app::DataCtrlShared>().instance.TryGet()) {
+    data->LoadData();
+  }
+  if (const engine::Scene* active = runtime.ActiveScene()) runtime.LoadScene(active->Name());
+  return saved ? ""
+               : "the store could not be written; the import is kept in memory and saved again";
 }
 
 }  // namespace host

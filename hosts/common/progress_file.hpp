@@ -9,6 +9,10 @@
 #include "engine/core/history.hpp"
 #include "engine/core/prefs.hpp"
 
+namespace engine {
+class Runtime;
+}
+
 namespace host {
 
 // A person's progress as `entrena export` writes it and `entrena import` reads it: the name,
@@ -34,5 +38,9 @@ std::optional<Progress> ParseProgress(std::string_view text, std::string& error)
 // Puts `progress` in the store, to be made durable by one commit: the name, the unlock keys the
 // file gives, and its history in place of the stored one.
 void ApplyProgress(const Progress& progress, engine::Prefs& prefs);
+// Puts `progress` in the store of a running app and commits it; the kept state controller and
+// the screen on show then follow the store, so nothing older is written back over it. Returns
+// "" once it is durable, else why not: the import then stays in memory for a later commit.
+std::string ImportIntoRunningApp(engine::Runtime& runtime, const Progress& progress);
 
 }  // namespace host

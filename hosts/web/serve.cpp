@@ -10,7 +10,6 @@
 #include <iostream>
 #include <mutex>
 
-#include "app/state/state_controller.hpp"
 #include "app/web/sample_web_view.hpp"
 #include "engine/core/runtime.hpp"
 #include "engine/web/web.hpp"
@@ -90,21 +89,10 @@ void OpenInBrowser(const std::string& url, std::ostream& err) {
   if (pid > 0) waitpid(pid, nullptr, WNOHANG);
 }
 
-// Puts an imported progress in the store and commits it at once; the kept controller and the
-// screen on show are then read again from the store, so nothing older is written back over it.
 InputOutcome Import(engine::Runtime& runtime, const host::Progress& progress) {
   InputOutcome out;
-  engine::Prefs& prefs = runtime.GetPrefs();
-  host::ApplyProgress(progress, prefs);
-  if (!prefs.Commit()) {
-    out.why = "the store could not be written; the import is kept in memory and saved again";
-    return out;
-  }
-  if (app::DataCtrl* data = runtime.Shared<app::DataCtrlShared>().instance.TryGet()) {
-    data->LoadData();
-  }
-  if (const engine::Scene* active = runtime.ActiveScene()) runtime.LoadScene(active->Name());
-  out.applied = true;
+  out.why = host::ImportIntoRunningApp(runtime, progress);
+  out.applied = out.why.empty();
   return out;
 }
 

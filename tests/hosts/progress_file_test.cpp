@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+
+#include "engine/core/runtime.hpp"
+#include "engine/ui/ui.hpp"
+#include "hosts/common/app_instance.hpp"
 
 namespace {
 
@@ -85,6 +90,49 @@ TEST(ProgressFile, ADamagedFileIsRefusedNamingWhatAndWhere) {
     EXPECT_FALSE(ParseProgress(c.text, error)) << c.text;
     EXPECT_EQ(error, c.error) << c.text;
   }
+}
+
+// A store whose commits fail until it is told they may succeed.
+class FailingPrefs final : public engine::Prefs {
+ public:
+  bool failing = true;
+  bool Commit() override {
+    if (failing) return false;
+    dirty_.clear();
+    history_.MarkCommitted();
+    return true;
+  }
+};
+
+TEST(ProgressFile, AnImportTheStoreCannotSaveYetIsOnShowAndSavedByALaterCommit) {
+  auto owned = std::make_unique<FailingPrefs>();
+  FailingPrefs& store = *owned;
+  host::AppSetup setup;
+  setup.content = ENTRENA_FIXTURES "/../../content";
+  setup.prefs = std::move(owned);
+  host::AppInstance app(std::move(setup));
+  ASSERT_EQ(app.Start(), "");
+  engine::Runtime& rt = app.GetRuntime();
+  rt.Tick(1 / 60.f);
+  rt.LoadScene("Progreso");
+  rt.ApplyPendingLoads();
+  rt.Tick(1 / 60.f);
+
+  Progress progress;
+  progress.name = "Luz";
+  progress.history = {{"2026-01-05 10:00:00", "abs", 5}};
+  EXPECT_NE(host::ImportIntoRunningApp(rt, progress), "");
+  rt.Tick(1 / 60.f);
+  rt.Tick(1 / 60.f);
+  // The screen and the kept controller follow the store's copy, so the import is not lost to
+  // an older copy written back over it.
+  EXPECT_EQ(rt.GetPrefs().GetString("Usuario"), "Luz");
+  EXPECT_EQ(rt.FindPath("Canvas/Total")->GetComponent<engine::Text>()->text,
+            "En total: 1 entrenamiento · 5 min");
+  EXPECT_TRUE(rt.GetPrefs().HasDirty());
+  store.failing = false;
+  rt.Tick(1 / 60.f);
+  EXPECT_FALSE(rt.GetPrefs().HasDirty());
 }
 
 }  // namespace

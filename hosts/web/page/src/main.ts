@@ -211,12 +211,21 @@ setInterval(() => {
 
 // ---- exporting and importing the progress (on "Mi progreso") ------------------------------
 
-// Why an import was refused, in the page's words: the app names the part of the file at fault
-// ("historial[2].fecha: ...") or what the whole file is not.
+// What came of an import, in the page's words. A refusal names the part of the file at fault
+// ("historial[2].fecha: ...") or what the whole file is not; a store that could not be written
+// keeps the import in memory and saves it later.
+function importOutcome(name: string, status: number, error: string): string {
+  if (status === 500) {
+    return `El progreso de ${name} está en la app, pero aún no se pudo guardar en este ` +
+      "dispositivo; se guardará en cuanto se pueda.";
+  }
+  return `No se importó nada de ${name}: ${whyNotImported(status, error)}.`;
+}
+
 function whyNotImported(status: number, error: string): string {
   if (status === 413) return "el archivo es demasiado grande para ser una copia de progreso";
   if (status === 503) return "la app está ocupada; inténtalo de nuevo";
-  if (status !== 400) return "no se pudo guardar en este dispositivo";
+  if (status !== 400) return `la app respondió con el error ${status}`;
   if (error.startsWith("it is not JSON")) return "no es un archivo JSON completo";
   const unknown = /^"([^"]*)": /.exec(error);
   if (unknown) return `«${unknown[1]}» no forma parte de una copia de progreso`;
@@ -243,7 +252,7 @@ importInput.addEventListener("change", async () => {
     const ok = res.ok && answer.applied;
     progressResult.textContent = ok
       ? `Progreso importado de ${file.name}.`
-      : `No se importó nada de ${file.name}: ${whyNotImported(res.status, answer.error ?? "")}.`;
+      : importOutcome(file.name, res.status, answer.error ?? "");
     // The app's own words, for whoever wants the detail.
     progressResult.title = ok ? "" : (answer.error ?? "");
   } catch {
