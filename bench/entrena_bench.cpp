@@ -51,6 +51,7 @@
 #include "engine/ui/ui.hpp"
 #include "engine/xr/xr.hpp"
 #include "hosts/common/app_instance.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace {
 
@@ -121,23 +122,9 @@ const engine::Registry& AppRegistry() {
 }
 
 // A new empty folder under the scratch folder, removed with everything in it at the end.
-class TempDir {
+class TempDir : public test_support::TempDir {
  public:
-  TempDir() {
-    std::string pattern = (options.scratch / "entrena-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a folder in " + pattern);
-    path_ = pattern;
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& Path() const { return path_; }
-
- private:
-  fs::path path_;
+  TempDir() : test_support::TempDir("entrena-bench", options.scratch) {}
 };
 
 // The store as a user part-way through finds it: the exercise of the scene's category (the

@@ -9,7 +9,7 @@ import { execFileSync } from "node:child_process";
 import { createRequire } from "node:module";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
-import { root, shot as save, startApp, waitForModel } from "./harness.mjs";
+import { loggedIn, root, scene, shot as save, startApp, waitForModel } from "./harness.mjs";
 
 const require = createRequire(join(root, "hosts/web/page/node_modules/x.js"));
 const { chromium } = require("playwright-core");
@@ -83,8 +83,6 @@ async function until(page, fn, arg, what, timeout = 10000) {
   }
 }
 
-const scene = (page, name) => waitForModel(page, `m.scene === ${JSON.stringify(name)}`);
-
 async function press(page, path) {
   const el = page.locator(`[data-path="${path}"]`).first();
   await el.waitFor({ state: "visible", timeout: 10000 });
@@ -102,13 +100,7 @@ async function open(context) {
   page.on("pageerror", (e) => page.problems.push(e.message));
   await page.goto(app.url);
   await scene(page, "Login");
-  await waitForModel(page, `!m.nodes.some((n) => n.path === "Canvas/Splash")`);
-  const field = page.getByRole("textbox", { name: "¿Cómo te llamas?" });
-  await field.fill("Ana");
-  await field.press("Enter");
-  await waitForModel(page, `m.nodes.some((n) => n.input && n.input.text === "Ana")`);
-  await page.getByRole("button", { name: "Entrar" }).click();
-  await scene(page, "Menu");
+  await loggedIn(page);
   return page;
 }
 

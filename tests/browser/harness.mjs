@@ -126,6 +126,17 @@ export async function scene(page, name) {
   await waitForModel(page, `m.scene === ${JSON.stringify(name)}`);
 }
 
+// Past the splash, types `name` on the login screen and enters: the main menu shows.
+export async function loggedIn(page, name = "Ana") {
+  await waitForModel(page, `!m.nodes.some((n) => n.path === "Canvas/Splash")`);
+  const field = page.getByRole("textbox", { name: "¿Cómo te llamas?" });
+  await field.fill(name);
+  await field.press("Enter");
+  await waitForModel(page, `m.nodes.some((n) => n.input && n.input.text === ${JSON.stringify(name)})`);
+  await page.getByRole("button", { name: "Entrar" }).click();
+  await scene(page, "Menu");
+}
+
 // The node of the last model on `path`, or undefined.
 export async function modelNode(page, path) {
   return page.evaluate((p) => window.entrena.model.nodes.find((n) => n.path === p), path);

@@ -10,6 +10,7 @@ import { join } from "node:path";
 import {
   accessibilityProblems,
   launch,
+  loggedIn,
   modelNode,
   node,
   openApp,
@@ -32,16 +33,6 @@ async function checkScreen(page, name) {
   await shot(page, name);
   assert.deepEqual(await accessibilityProblems(page), [], `accessibility of ${name}`);
   assert.deepEqual(page.problems, [], `errors in the page on ${name}`);
-}
-
-async function loggedIn(page, name = "Ana") {
-  await waitForModel(page, `!m.nodes.some((n) => n.path === "Canvas/Splash")`);
-  const field = page.getByRole("textbox", { name: "¿Cómo te llamas?" });
-  await field.fill(name);
-  await field.press("Enter");
-  await waitForModel(page, `m.nodes.some((n) => n.input && n.input.text === ${JSON.stringify(name)})`);
-  await page.getByRole("button", { name: "Entrar" }).click();
-  await scene(page, "Menu");
 }
 
 // Logs in and opens the first home routine.

@@ -5,7 +5,7 @@
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
-import { launch, modelNode, node, openApp, scene, shot, startApp, waitForModel } from "./harness.mjs";
+import { launch, loggedIn, modelNode, node, openApp, scene, shot, startApp, waitForModel } from "./harness.mjs";
 
 let browser;
 before(async () => {
@@ -14,16 +14,6 @@ before(async () => {
 after(async () => {
   await browser?.close();
 });
-
-async function enter(page) {
-  await waitForModel(page, `!m.nodes.some((n) => n.path === "Canvas/Splash")`);
-  const field = page.getByRole("textbox", { name: "¿Cómo te llamas?" });
-  await field.fill("Ana");
-  await field.press("Enter");
-  await waitForModel(page, `m.nodes.some((n) => n.input && n.input.text === "Ana")`);
-  await page.getByRole("button", { name: "Entrar" }).click();
-  await scene(page, "Menu");
-}
 
 const reloj = "Canvas/PanAbs/Temporizador/Reloj";
 // Until the clock reads `text` or less ("MM:SS" compares as text), however briefly it showed it.
@@ -37,7 +27,7 @@ test("the cues of a five-minute workout are heard in order, and none while muted
   const app = await startApp({ speed: 5 });
   try {
     const page = await openApp(browser, app);
-    await enter(page);
+    await loggedIn(page);
     await page.getByRole("button", { name: "Rutinas en casa", exact: true }).click();
     await page.getByRole("button", { name: "Abdominales", exact: true }).click();
     await scene(page, "AbsRutina");
@@ -111,7 +101,7 @@ test("the tips video plays with its controls", async () => {
   const app = await startApp();
   try {
     const page = await openApp(browser, app);
-    await enter(page);
+    await loggedIn(page);
     await page.getByRole("button", { name: "Consejos", exact: true }).click();
     const video = page.locator("video");
     await video.waitFor({ state: "attached" });
@@ -136,7 +126,7 @@ test("the progress is exported as a download, a damaged file is refused whole, a
   const app = await startApp();
   try {
     const page = await openApp(browser, app);
-    await enter(page);
+    await loggedIn(page);
     await page.getByRole("button", { name: "Mi progreso", exact: true }).click();
     await scene(page, "Progreso");
     const exportProgress = async () => {

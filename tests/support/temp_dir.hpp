@@ -38,12 +38,10 @@ class TempDir {
   };
 
   // Makes PREFIX-XXXXXX in `place`; throws, saying why, when the system will not.
-  explicit TempDir(std::string_view prefix = "entrena-test", Place place = Place::Temp) {
-    std::error_code ec;
-    const char* tmpdir = getenv("TMPDIR");
-    const fs::path base = place == Place::Ram && fs::is_directory("/dev/shm", ec) ? "/dev/shm"
-                          : tmpdir && tmpdir[0] != '\0'                           ? tmpdir
-                                                                                  : "/tmp";
+  explicit TempDir(std::string_view prefix = "entrena-test", Place place = Place::Temp)
+      : TempDir(prefix, BaseOf(place)) {}
+  // Makes PREFIX-XXXXXX in the folder `base`.
+  TempDir(std::string_view prefix, const fs::path& base) {
     const std::string wanted = (base / (std::string(prefix) + "-XXXXXX")).string();
     std::string pattern = wanted;
     if (!mkdtemp(pattern.data())) {
@@ -75,6 +73,13 @@ class TempDir {
   }
 
  private:
+  static fs::path BaseOf(Place place) {
+    std::error_code ec;
+    const char* tmpdir = getenv("TMPDIR");
+    if (place == Place::Ram && fs::is_directory("/dev/shm", ec)) return "/dev/shm";
+    return tmpdir && tmpdir[0] != '\0' ? tmpdir : "/tmp";
+  }
+
   fs::path path_;
 };
 
