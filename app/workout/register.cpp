@@ -6,6 +6,7 @@
 #include "app/workout/countdown_timer.hpp"
 #include "app/workout/exercise_title.hpp"
 #include "app/workout/media_components.hpp"
+#include "app/workout/on_show.hpp"
 #include "app/workout/routine_audio.hpp"
 #include "app/workout/shown_exercise.hpp"
 #include "app/workout/sound_effects.hpp"
@@ -54,6 +55,7 @@ void RegisterWorkoutComponents(engine::Registry& registry) {
   registry.Add<TiempoDeVida>("TiempoDeVida");
   registry.Add<Video>("Video");
   registry.Add<Prueba>("Prueba");
+  registry.Add<AlMostrar>("AlMostrar");
 }
 
 }  // namespace app

@@ -18,7 +18,12 @@ constexpr float kApart = 5;
 }  // namespace
 
 std::optional<engine::AudioClip> AvisosVoz::Crossed(float before, float now, float total) const {
-  auto passed = [&](float mark) { return before > mark && now <= mark; };
+  // A mark is said as the clock comes to show it: the clock shows whole seconds, dropping the
+  // fraction, so it reads n from the moment the remaining time falls below n + 1.
+  auto passed = [&](float mark) {
+    const float shown = std::floor(mark);
+    return std::floor(before) > shown && std::floor(now) <= shown;
+  };
   // The lowest mark passed wins: after a long frame only the latest cue is worth saying.
   for (int n = 1; n <= static_cast<int>(kCountFrom); ++n) {
     if (passed(static_cast<float>(n)) && static_cast<std::size_t>(n) <= cuenta.size()) {

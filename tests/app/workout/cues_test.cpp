@@ -26,6 +26,7 @@ struct Started {
   std::string clip;
   float at;
   float length;
+  std::string clock;  // what the timer showed when it started
 };
 
 // A timer of `total` seconds for "abs" with its cues (each `length` long, the bell 1.8 s),
@@ -59,7 +60,8 @@ struct CueWorld : World {
     for (float t = 0; t < seconds; t += dt) {
       Frame(dt);
       if (voice->isPlaying && voice->PlayingFor() == 0) {
-        started.push_back({voice->clip.Name(), rt->GetTime().time, voice->clip.Length()});
+        started.push_back(
+            {voice->clip.Name(), rt->GetTime().time, voice->clip.Length(), timer.label->text});
       }
     }
   }
@@ -84,6 +86,16 @@ TEST(WorkoutCues, AWorkoutHearsHalfTimeTheLastMinuteTheCountAndTheUnlockInOrder)
   EXPECT_GE(w.started.back().at, w.started[w.started.size() - 2].at + 1.8f);
 }
 
+TEST(WorkoutCues, EachNumberIsSaidWhileTheClockShowsIt) {
+  CueWorld w(75, 0.3f);
+  w.Run(80, 1.0f / 60);
+  std::vector<std::string> heard;
+  for (const Started& s : w.started) heard.push_back(s.clip + " " + s.clock);
+  EXPECT_THAT(heard, ElementsAre("minuto 01:00", "mitad 00:37", "10 00:10", "9 00:09", "8 00:08",
+                                 "7 00:07", "6 00:06", "5 00:05", "4 00:04", "3 00:03", "2 00:02",
+                                 "1 00:01", "aviso_Bicicleta.wav 00:00"));
+}
+
 TEST(WorkoutCues, CuesNeverOverlapAndOnesThatWaitedTooLongAreDropped) {
   // Each count word lasts 1.7 s: a word waits for the one before, and the next word replaces a
   // waiting one, so only some are said, one after the other.
@@ -100,8 +112,8 @@ TEST(WorkoutCues, CuesNeverOverlapAndOnesThatWaitedTooLongAreDropped) {
 TEST(WorkoutCues, ALongFrameSaysOnlyTheLatestMarkPassed) {
   CueWorld w(20, 0.3f);
   w.Run(12, 1);       // 8 s left: "10", "9", "8"
-  w.Run(4.5f, 4.5f);  // to 3.5 s: past 7..4 in one frame
-  EXPECT_THAT(w.Names(), ElementsAre("10", "9", "8", "4"));
+  w.Run(4.5f, 4.5f);  // to 3.5 s, the clock at 00:03: past 7..3 in one frame
+  EXPECT_THAT(w.Names(), ElementsAre("10", "9", "8", "3"));
 }
 
 TEST(WorkoutCues, ShortTotalsLeaveOutTheCuesThatWouldCrowdTheOthers) {

@@ -1,0 +1,17 @@
+#include "app/workout/on_show.hpp"
+
+#include "engine/core/runtime.hpp"
+
+namespace app {
+
+void AlMostrar::OnFrame() {
+  if (!pending_) return;
+  pending_ = false;
+  acciones.Invoke(GetRuntime());
+}
+
+void AlMostrar::Reflect(engine::TypeInfo<AlMostrar>& t) {
+  t.Field("acciones", &AlMostrar::acciones);
+}
+
+}  // namespace app
