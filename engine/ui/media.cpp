@@ -62,7 +62,9 @@ void AudioSource::PlayOneShot(const AudioClip& once) {
 
 void AudioSource::Reflect(TypeInfo<AudioSource>& t) {
   ReflectPlayer(t);
-  t.Field("lastOneShot", &AudioSource::lastOneShot).Field("oneShots", &AudioSource::oneShots);
+  t.Field("lastOneShot", &AudioSource::lastOneShot)
+      .Field("oneShots", &AudioSource::oneShots)
+      .Field("volume", &AudioSource::volume);
   ReflectControls(t);
 }
 

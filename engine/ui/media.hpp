@@ -77,6 +77,7 @@ class AudioSource : public ClipPlayer<AudioClip> {
  public:
   AudioClip lastOneShot;  // the clip most recently played once over the player
   int oneShots = 0;       // how many one-shots were played
+  float volume = 1;       // 0..1, how loud front ends play it and its one-shots
 
   // Plays `once` over whatever is playing, leaving the assigned clip as it is.
   void PlayOneShot(const AudioClip& once);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/ar/ar_placement.hpp"
+#include "app/screen_roles.hpp"
 #include "engine/ui/input.hpp"
 #include "engine/ui/media.hpp"
 #include "engine/ui/model.hpp"
@@ -82,8 +83,10 @@ json Pose(const ScreenPose& p) {
   return {{"position", Vec(p.position)}, {"rotation", Rot(p.rotation)}};
 }
 json Clip(const ScreenClip& c) {
-  return {{"id", c.id},           {"path", c.path}, {"clip", c.clip},
-          {"playing", c.playing}, {"loop", c.loop}, {"length", c.length}};
+  json out = {{"id", c.id},           {"path", c.path}, {"clip", c.clip},
+              {"playing", c.playing}, {"loop", c.loop}, {"length", c.length}};
+  if (c.volume) out["volume"] = *c.volume;
+  return out;
 }
 
 }  // namespace
@@ -115,8 +118,10 @@ ScreenModel ScreenModelBuilder::Build() {
   });
   const Object* webObject = shownWeb ? &shownWeb->GetObject() : nullptr;
 
+  app::ScreenRoles roles;
   rt.ForEachObject([&](Object& o) {
     if (!o.ActiveInHierarchy()) return true;
+    app::NoteScreenRoles(o, roles);
     ScreenNode node;
     if (const auto* t = EnabledText(o)) {
       node.text = NodeText{t->text, t->fontSize, t->bold, t->alignment, t->color};
@@ -140,12 +145,12 @@ ScreenModel ScreenModelBuilder::Build() {
     }
     if (auto* video = o.GetComponent<engine::VideoPlayer>(); video && video->Enabled()) {
       model.videos.push_back({ids.IdOf(o), o.Path(), ClipName(video->clip), video->isPlaying,
-                              video->loop, video->clip.Length()});
+                              video->loop, video->clip.Length(), std::nullopt});
     }
     if (auto* audio = o.GetComponent<engine::AudioSource>(); audio && audio->Enabled()) {
       const int id = ids.IdOf(o);
       model.audio.push_back({id, o.Path(), ClipName(audio->clip), audio->isPlaying, audio->loop,
-                             audio->clip.Length()});
+                             audio->clip.Length(), std::clamp(audio->volume, 0.0f, 1.0f)});
       int& seen = oneShotsSeen_[id];
       // Only the latest clip is known when several were played between two pictures.
       for (; seen < audio->oneShots; ++seen) {
@@ -178,6 +183,15 @@ ScreenModel ScreenModelBuilder::Build() {
     return true;
   });
 
+  model.workoutRunning = roles.workoutRunning;
+  model.progressScreen = roles.progressScreen;
+  for (const Object* timer : roles.timers) {
+    const int id = ids.IdOf(*timer);
+    for (auto& n : model.nodes) {
+      if (n.id == id && n.text) n.timer = true;
+    }
+  }
+
   if (shownWeb) {
     model.web = ScreenWeb{
         ids.IdOf(*webObject),
@@ -185,7 +199,9 @@ ScreenModel ScreenModelBuilder::Build() {
         shownWeb->visible,
         {shownWeb->marginLeft, shownWeb->marginTop, shownWeb->marginRight, shownWeb->marginBottom},
         shownWeb->textZoom,
-        shownWeb->url};
+        shownWeb->url,
+        std::nullopt};
+    if (describeWeb_) describeWeb_(*model.web);
   }
 
   if (oneShots_.size() > kOneShotsKept) {
@@ -221,12 +237,18 @@ ScreenModel ScreenModelBuilder::Build() {
 }
 
 json ScreenModel::ToJson() const {
-  json out = {{"scene", scene}, {"frame", frame}, {"time", time}, {"paused", paused}};
+  json out = {{"scene", scene},
+              {"frame", frame},
+              {"time", time},
+              {"paused", paused},
+              {"workoutRunning", workoutRunning},
+              {"progressScreen", progressScreen}};
   json list = json::array();
   for (const auto& n : nodes) {
     json node = {{"id", n.id}, {"path", n.path}};
     if (n.rect)
       node["rect"] = {{"x", n.rect->x}, {"y", n.rect->y}, {"w", n.rect->w}, {"h", n.rect->h}};
+    if (n.timer) node["role"] = "timer";
     if (n.background) {
       node["color"] = n.background->color;
       node["cornerRadius"] = n.background->cornerRadius;
@@ -255,6 +277,15 @@ json ScreenModel::ToJson() const {
   if (web) {
     out["web"] = {{"id", web->id},           {"path", web->path},         {"visible", web->visible},
                   {"margins", web->margins}, {"textZoom", web->textZoom}, {"url", web->url}};
+    if (web->frame) {
+      json scripts = json::array();
+      for (const auto& [seq, script] : web->frame->scripts) {
+        scripts.push_back({{"seq", seq}, {"script", script}});
+      }
+      out["web"]["page"] = web->frame->page;
+      out["web"]["load"] = web->frame->load;
+      out["web"]["scripts"] = std::move(scripts);
+    }
   } else {
     out["web"] = nullptr;
   }

@@ -1,10 +1,12 @@
 #pragma once
 
 // A structured picture of what the app shows, built after a frame: one shape for every host
-// (the terminal renders it as lines, the browser as a page). Its JSON form is agreed with the
-// page; change both together.
+// (the terminal renders it as lines, the browser as a page). Its JSON form is the contract of
+// hosts/common/screen_model.schema.json, which the page's type is generated from: change the
+// schema with it.
 
 #include <array>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -67,6 +69,7 @@ struct ScreenNode {
   std::string path;  // the object's path
   // Its own rectangle, else the nearest ancestor's; none when neither has one.
   std::optional<NodeRect> rect;
+  bool timer = false;                        // its text is a workout's remaining time
   std::optional<NodeBackground> background;  // when its own rectangle has a visible colour
   std::optional<NodeText> text;              // an enabled Text that is not blank
   std::optional<NodeImage> image;
@@ -82,6 +85,14 @@ struct ScreenWeb {
   std::array<int, 4> margins{};  // left, top, right, bottom
   int textZoom = 100;
   std::string url;  // the last address loaded
+
+  // What a host that shows the page in a frame of its own adds (see ScreenModelBuilder).
+  struct Frame {
+    std::string page;  // where that host serves the view's page; "" when it cannot
+    long load = 0;     // counts the view's loads
+    std::vector<std::pair<long, std::string>> scripts;  // the latest bridge scripts, by number
+  };
+  std::optional<Frame> frame;
 };
 
 // A video player or an audio source.
@@ -91,7 +102,8 @@ struct ScreenClip {
   std::string clip;  // the clip's file name; "" for none
   bool playing = false;
   bool loop = false;
-  float length = 0;  // the clip's length in seconds; 0 when unknown
+  float length = 0;             // the clip's length in seconds; 0 when unknown
+  std::optional<float> volume;  // 0..1, for audio sources
 };
 
 // A clip played once over an audio source; `seq` counts them from the start of the run.
@@ -138,6 +150,8 @@ struct ScreenModel {
   long frame = 0;
   double time = 0;
   bool paused = false;            // the global audio pause
+  bool workoutRunning = false;    // a workout's timer is counting down
+  bool progressScreen = false;    // the person's progress is on screen
   std::vector<ScreenNode> nodes;  // in drawing order (load order, parents before children)
   std::optional<ScreenWeb> web;
   std::vector<ScreenClip> videos;
@@ -158,11 +172,16 @@ class ScreenModelBuilder {
  public:
   static constexpr std::size_t kOneShotsKept = 32;
 
-  explicit ScreenModelBuilder(Driver& driver) : driver_(driver) {}
+  // Fills in what a host's web view backend knows of the model's web view.
+  using WebDescriber = std::function<void(ScreenWeb&)>;
+
+  explicit ScreenModelBuilder(Driver& driver, WebDescriber describeWeb = {})
+      : driver_(driver), describeWeb_(std::move(describeWeb)) {}
   ScreenModel Build();
 
  private:
   Driver& driver_;
+  WebDescriber describeWeb_;
   std::map<int, int> oneShotsSeen_;  // audio node id -> its one-shot count last seen
   std::vector<ScreenOneShot> oneShots_;
   long nextOneShot_ = 1;

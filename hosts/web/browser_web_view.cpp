@@ -24,15 +24,12 @@ std::string BrowserWebViews::PageAddress(const std::string& url) const {
   return prefix_ + name;
 }
 
-void BrowserWebViews::Describe(nlohmann::json& model) const {
-  if (!model.contains("web") || !model["web"].is_object() || live_.empty()) return;
+void BrowserWebViews::Describe(host::ScreenWeb& web) const {
+  if (live_.empty()) return;
   const BrowserWebView& view = *live_.back();
-  nlohmann::json& out = model["web"];
-  out["page"] = view.page_;
-  out["load"] = view.load_;
-  nlohmann::json scripts = nlohmann::json::array();
-  for (const auto& s : view.scripts_) scripts.push_back({{"seq", s.seq}, {"script", s.script}});
-  out["scripts"] = std::move(scripts);
+  host::ScreenWeb::Frame frame{view.page_, view.load_, {}};
+  for (const auto& s : view.scripts_) frame.scripts.emplace_back(s.seq, s.script);
+  web.frame = std::move(frame);
 }
 
 bool BrowserWebViews::Deliver(const WebEventInput& event, std::string& why) {

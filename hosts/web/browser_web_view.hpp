@@ -9,9 +9,8 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "engine/web/web.hpp"
+#include "hosts/common/screen_model.hpp"
 #include "hosts/web/input.hpp"
 
 namespace web {
@@ -30,10 +29,10 @@ class BrowserWebViews {
   // The factory to install as the runtime's WebViewHost.
   engine::WebViewHost Host();
 
-  // Adds to model["web"], when there is one, what the page needs to show the newest view:
-  // "page" (its address on this server, "" for none), "load" (counts its loads) and "scripts"
-  // (the bridge scripts asked for, each {"seq", "script"}).
-  void Describe(nlohmann::json& model) const;
+  // Fills in the model's web view with what the page needs to show the newest view: its
+  // address on this server ("" for none), its count of loads and the bridge scripts asked
+  // for. Nothing when no view is live.
+  void Describe(host::ScreenWeb& web) const;
 
   // Hands the page's report to the newest view; false, with `why`, when it belongs to an
   // earlier load (the frame showed a page since replaced) or no view is live.

@@ -152,7 +152,7 @@ int Serve(const ServeOptions& options, std::ostream& out, std::ostream& err) {
   BrowserWebViews views(pages, pagesKey);
   runtime.Shared<engine::WebViewHost>() = views.Host();
   host::Driver driver(runtime);
-  host::ScreenModelBuilder builder(driver);
+  host::ScreenModelBuilder builder(driver, [&views](host::ScreenWeb& web) { views.Describe(web); });
   if (const std::string why = app.Start(); !why.empty()) {
     err << "entrena: the app could not start: " << why << std::endl;
     return 2;
@@ -177,9 +177,7 @@ int Serve(const ServeOptions& options, std::ostream& out, std::ostream& err) {
   }
 
   auto publish = [&] {
-    nlohmann::json model = builder.Build().ToJson();
-    views.Describe(model);
-    stream.Publish(std::move(model));
+    stream.Publish(builder.Build().ToJson());
     return stream.Version();
   };
   publish();

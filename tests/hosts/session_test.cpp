@@ -88,8 +88,8 @@ TEST(RunScripts, ExitCodesAndMessagesSayWhatWentWrongAndWhere) {
        "stdin:1: unknown expectation \"nothing\"; one of scene, active, text, fill, pref, log, "
        "log-starts, anim, paused, field, position, count, xr-restarts\n"},
       {"expect active Canvas/Secret yes\n", 2, "stdin:1: usage: expect active PATH true|false\n"},
-      {"expect field Music AudioSource volume 1\n", 2,
-       "stdin:1: AudioSource has no field \"volume\"\n"},
+      {"expect field Music AudioSource pitch 1\n", 2,
+       "stdin:1: AudioSource has no field \"pitch\"\n"},
       {"expect field Music AudioSource isPlaying 0\n", 2,
        "stdin:1: the field is a boolean: expect true or false, not \"0\"\n"},
       {"expect field Canvas/Title AudioSource isPlaying false\n", 1,
