@@ -1,6 +1,7 @@
 #include "app/menus/login_screen.hpp"
 
 #include "app/state/catalogue.hpp"
+#include "app/state/progress_rules.hpp"
 #include "app/state/state_controller.hpp"
 #include "engine/core/runtime.hpp"
 
@@ -31,7 +32,7 @@ void CtrLogin::Reflect(engine::TypeInfo<CtrLogin>& t) {
 }
 
 void NombreUsuario::GuardarNombre(const std::string& typed) {
-  GetRuntime().GetPrefs().SetString(keys::kUsuario, typed);
+  GetRuntime().GetPrefs().SetString(keys::kUsuario, progress_rules::FitName(typed));
   DataCtrl::Instance(GetRuntime()).LoadData();
 }
 

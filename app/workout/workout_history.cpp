@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/state/progress_rules.hpp"
 #include "engine/core/history.hpp"
 
 namespace app {
@@ -9,11 +10,12 @@ namespace app {
 void RecordFinishedWorkout(engine::Runtime& runtime, std::string_view exercise,
                            float totalSeconds) {
   // A total the scene left at 0 or set to nonsense still counts the workout, with no minutes.
-  const double minutes =
-      std::isfinite(totalSeconds) && totalSeconds > 0 ? static_cast<double>(totalSeconds) / 60 : 0;
+  // Made to the rules a progress file is read by, so that an export of it imports again.
+  const double minutes = progress_rules::FitMinutes(
+      std::isfinite(totalSeconds) && totalSeconds > 0 ? static_cast<double>(totalSeconds) / 60 : 0);
   runtime.GetPrefs().GetHistory().Add(
-      {engine::FormatRecordTime(runtime.Shared<engine::WallClock>().now()), std::string(exercise),
-       minutes});
+      {engine::FormatRecordTime(runtime.Shared<engine::WallClock>().now()),
+       progress_rules::FitExercise(exercise), minutes});
 }
 
 }  // namespace app

@@ -25,11 +25,22 @@ bool IsRecordTime(std::string_view when) {
 
 std::string FormatRecordTime(std::time_t moment) {
   std::tm local{};
-  localtime_r(&moment, &local);
+  if (!localtime_r(&moment, &local)) {
+    return std::string(moment > 0 ? kLastRecordTime : kFirstRecordTime);
+  }
+  if (local.tm_year > 9999 - 1900) return std::string(kLastRecordTime);
+  if (local.tm_year < -1900) return std::string(kFirstRecordTime);
   char text[80];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900,
                 local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
   return text;
+}
+
+std::string FitRecordTime(std::string_view when) {
+  if (IsRecordTime(when)) return std::string(when);
+  std::size_t digits = 0;
+  while (digits < when.size() && when[digits] >= '0' && when[digits] <= '9') ++digits;
+  return std::string(digits > 4 ? kLastRecordTime : kFirstRecordTime);
 }
 
 void History::Add(WorkoutRecord record) {

@@ -19,10 +19,17 @@ struct WorkoutRecord {
   friend bool operator==(const WorkoutRecord&, const WorkoutRecord&) = default;
 };
 
-// Whether `when` reads "YYYY-MM-DD HH:MM:SS" and names a real day and time.
+// Whether `when` reads "YYYY-MM-DD HH:MM:SS" and names a real day and time (years 0000 to 9999).
 bool IsRecordTime(std::string_view when);
-// `moment` in local time as "YYYY-MM-DD HH:MM:SS".
+// The first and last record times there are.
+inline constexpr std::string_view kFirstRecordTime = "0000-01-01 00:00:00";
+inline constexpr std::string_view kLastRecordTime = "9999-12-31 23:59:59";
+// `moment` in local time as "YYYY-MM-DD HH:MM:SS"; a moment before or after the years a record
+// time holds (a clock that jumped) is dated by the first or last record time.
 std::string FormatRecordTime(std::time_t moment);
+// `when` as a record time: itself when it is one; a date of a year past 9999 the last record
+// time; anything else (an older version's date of a clock gone wrong) the first.
+std::string FitRecordTime(std::string_view when);
 
 // The workouts finished so far, oldest first. It lives beside the preference store: what is
 // added during a frame is made durable by the same commit as that frame's preference writes.

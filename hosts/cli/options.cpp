@@ -55,8 +55,13 @@ const std::vector<CommandEntry>& Commands() {
        "write the progress (name, unlocked exercises, workout history) to FILE", ProgressArguments},
       {"import", "import FILE",
        "check FILE whole, then replace the progress with it; a faulty file\n"
-       "changes nothing (exit 1, naming what is wrong)",
+       "changes nothing (exit 1, naming what is wrong); a part the file\n"
+       "leaves out is kept as it is",
        ProgressArguments},
+      {"undo-import", "undo-import",
+       "put back the progress the last import replaced (kept beside the\n"
+       "store); a second undo-import redoes the import",
+       NoArguments},
       {"help", "help", "this text", NoArguments},
   };
   return kCommands;

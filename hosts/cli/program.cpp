@@ -156,6 +156,10 @@ int Import(Context& c) {
       c, [&](const fs::path& data) { return ImportProgress(data, c.options.progressFile, c.t); });
 }
 
+int UndoImportCommand(Context& c) {
+  return WithDataFolder(c, [&](const fs::path& data) { return UndoImport(data, c.t); });
+}
+
 int Serve(Context& c) {
   const Options& o = c.options;
   return WithDataFolder(c, [&](const fs::path& data) {
@@ -210,8 +214,13 @@ int Play(Context& c) {
 using CommandRun = int (*)(Context&);
 const std::map<std::string, CommandRun>& Runs() {
   static const std::map<std::string, CommandRun> kRuns = {
-      {"serve", Serve}, {"play", Play},     {"run", Run},
-      {"check", Check}, {"export", Export}, {"import", Import},
+      {"serve", Serve},
+      {"play", Play},
+      {"run", Run},
+      {"check", Check},
+      {"export", Export},
+      {"import", Import},
+      {"undo-import", UndoImportCommand},
   };
   return kRuns;
 }

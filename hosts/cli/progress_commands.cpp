@@ -8,18 +8,17 @@
 #include <iostream>
 #include <sstream>
 
+#include "app/state/progress_file.hpp"
 #include "engine/store/sqlite_prefs.hpp"
 #include "hosts/cli/options.hpp"
-#include "hosts/common/progress_file.hpp"
 
 namespace cli {
 
 namespace fs = std::filesystem;
-using host::ApplyProgress;
-using host::ParseProgress;
-using host::Progress;
-using host::ProgressToJson;
-using host::ReadProgress;
+using app::ParseProgress;
+using app::Progress;
+using app::ProgressToJson;
+using app::ReadProgress;
 
 namespace {
 
@@ -34,6 +33,21 @@ std::unique_ptr<engine::SqlitePrefs> OpenStore(const fs::path& data, engine::Log
     t.err << "entrena: " << e.what() << "; close it and try again" << std::endl;
     return nullptr;
   }
+}
+
+// Says why `done` is not kOk, if it is not; the store then holds what it held.
+bool Done(const app::ProgressOutcome& done, const engine::Log& log, const char* nothing,
+          Terminal& t) {
+  if (done.Ok()) return true;
+  if (done.code == app::ProgressCode::kNotSaved) {
+    for (const std::string& line : log.Lines()) t.err << "entrena: " << line << "\n";
+  }
+  t.err << "entrena: " << done.error << "; " << nothing << std::endl;
+  return false;
+}
+
+void Workouts(std::size_t count, Terminal& t) {
+  t.out << " (" << count << (count == 1 ? " entrenamiento" : " entrenamientos") << ")";
 }
 
 }  // namespace
@@ -67,9 +81,9 @@ int ExportProgress(const fs::path& data, const fs::path& file, Terminal& t) {
           << std::endl;
     return kExitFailed;
   }
-  t.out << "entrena: progreso exportado a " << file.string() << " (" << progress.history.size()
-        << (progress.history.size() == 1 ? " entrenamiento" : " entrenamientos") << ")"
-        << std::endl;
+  t.out << "entrena: progreso exportado a " << file.string();
+  Workouts(progress.history->size(), t);
+  t.out << std::endl;
   return kExitOk;
 }
 
@@ -81,9 +95,9 @@ int ImportProgress(const fs::path& data, const fs::path& file, Terminal& t) {
           << (ec ? ec.message() : "it is a folder") << "); nothing was imported" << std::endl;
     return kExitFailed;
   }
-  if (size > host::kMaxProgressFileBytes) {
+  if (size > app::kMaxProgressFileBytes) {
     t.err << "entrena: " << file.string() << ": larger than a progress file can be ("
-          << (host::kMaxProgressFileBytes >> 20) << " MiB); nothing was imported" << std::endl;
+          << (app::kMaxProgressFileBytes >> 20) << " MiB); nothing was imported" << std::endl;
     return kExitFailed;
   }
   std::ifstream in(file, std::ios::binary);
@@ -93,27 +107,35 @@ int ImportProgress(const fs::path& data, const fs::path& file, Terminal& t) {
     t.err << "entrena: " << file.string() << ": cannot be read; nothing was imported" << std::endl;
     return kExitFailed;
   }
-  std::string error;
-  const std::optional<Progress> progress = ParseProgress(text.str(), error);
+  app::ProgressOutcome why;
+  const std::optional<Progress> progress = ParseProgress(text.str(), why);
   if (!progress) {
-    t.err << "entrena: " << file.string() << ": " << error << "; nothing was imported" << std::endl;
+    t.err << "entrena: " << file.string() << ": " << why.error << "; nothing was imported"
+          << std::endl;
     return kExitFailed;
   }
   engine::Log log;
   auto prefs = OpenStore(data, log, t);
   if (!prefs) return kExitStoreBusy;
-  ApplyProgress(*progress, *prefs);
-  if (!prefs->Commit()) {
-    for (const std::string& line : log.Lines()) t.err << "entrena: " << line << "\n";
-    t.err << "entrena: the store in " << data.string()
-          << " could not be written; nothing was imported" << std::endl;
-    // The store has rolled back; what is only in memory must not be committed on the way out.
-    prefs->ForgetPending();
+  if (!Done(app::ImportIntoStore(*prefs, data, *progress), log, "nothing was imported", t)) {
     return kExitFailed;
   }
-  t.out << "entrena: progreso importado de " << file.string() << " (" << progress->history.size()
-        << (progress->history.size() == 1 ? " entrenamiento" : " entrenamientos") << ")"
-        << std::endl;
+  t.out << "entrena: progreso importado de " << file.string();
+  if (progress->history) Workouts(progress->history->size(), t);
+  t.out << "; entrena undo-import lo deshace" << std::endl;
+  return kExitOk;
+}
+
+int UndoImport(const fs::path& data, Terminal& t) {
+  engine::Log log;
+  auto prefs = OpenStore(data, log, t);
+  if (!prefs) return kExitStoreBusy;
+  if (!Done(app::UndoImportInStore(*prefs, data), log, "nothing was changed", t)) {
+    return kExitFailed;
+  }
+  t.out << "entrena: se ha vuelto al progreso de antes de la última importación";
+  Workouts(prefs->GetHistory().Records().size(), t);
+  t.out << std::endl;
   return kExitOk;
 }
 

@@ -1,8 +1,8 @@
 #include "hosts/web/input.hpp"
 
+#include "engine/content/json_file.hpp"
 #include "hosts/common/driver.hpp"
 
-#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <limits>
@@ -167,44 +167,29 @@ PageInput Read(const json& body, const json* model) {
                 "\" (press, type, touch, camera, plane, noplanes or web)"};
 }
 
-// How deeply arrays and objects nest in `text`, strings skipped.
-int NestingDepth(std::string_view text) {
-  int depth = 0, deepest = 0;
-  bool inString = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (inString) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == '"') {
-        inString = false;
-      }
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '[' || c == '{') {
-      deepest = std::max(deepest, ++depth);
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return deepest;
-}
-
 }  // namespace
 
 ParsedInput ParseInput(std::string_view body, const nlohmann::json* model) {
   ParsedInput out;
-  if (NestingDepth(body) > kMaxInputDepth) {
-    out.error = "the input nests deeper than " + std::to_string(kMaxInputDepth) + " levels";
-    return out;
-  }
-  json parsed = json::parse(body, nullptr, false);
-  if (parsed.is_discarded()) {
-    out.error = "the body is not JSON";
-    return out;
+  engine::JsonLimits limits;
+  limits.depth = kMaxInputDepth;
+  limits.bytes = kMaxInputBytes;
+  const engine::ParsedJson parsed = engine::ParseJson(body, limits);
+  switch (parsed.fault) {
+    case engine::JsonFault::kNone:
+      break;
+    case engine::JsonFault::kTooDeep:
+      out.error = "the input nests deeper than " + std::to_string(kMaxInputDepth) + " levels";
+      return out;
+    case engine::JsonFault::kTooLarge:
+      out.error = "the input is larger than " + std::to_string(kMaxInputBytes) + " bytes";
+      return out;
+    case engine::JsonFault::kMalformed:
+      out.error = "the body is not JSON";
+      return out;
   }
   try {
-    out.input = Read(parsed, model);
+    out.input = Read(parsed.value, model);
   } catch (const Refused& r) {
     out.error = r.why;
   } catch (const json::exception& e) {

@@ -16,9 +16,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/state/progress_file.hpp"
 #include "engine/core/math.hpp"
 #include "engine/ui/input.hpp"
-#include "hosts/common/progress_file.hpp"
 
 namespace web {
 
@@ -53,11 +53,14 @@ struct WebEventInput {
 struct ExportInput {};
 // POST /import: a progress file already read and checked whole; applied all at once.
 struct ImportInput {
-  host::Progress progress;
+  app::Progress progress;
 };
+// POST /import/undo: puts back the progress the last import replaced.
+struct UndoImportInput {};
 
-using PageInput = std::variant<PressInput, TypeInput, TouchInput, CameraInput, PlaneInput,
-                               NoPlanesInput, WebEventInput, ExportInput, ImportInput>;
+using PageInput =
+    std::variant<PressInput, TypeInput, TouchInput, CameraInput, PlaneInput, NoPlanesInput,
+                 WebEventInput, ExportInput, ImportInput, UndoImportInput>;
 
 struct ParsedInput {
   PageInput input;
@@ -66,6 +69,7 @@ struct ParsedInput {
 
 inline constexpr std::size_t kMaxInputText = 4096;
 inline constexpr int kMaxInputDepth = 8;
+inline constexpr std::size_t kMaxInputBytes = std::size_t{64} << 10;
 
 // Reads one input. `model` is the screen model last published (may be null): a press or a
 // typing must name a node that shows a button or a field in it, a web event the web view.

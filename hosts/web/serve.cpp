@@ -10,12 +10,12 @@
 #include <iostream>
 #include <mutex>
 
+#include "app/state/progress_file.hpp"
 #include "app/web/sample_web_view.hpp"
 #include "engine/core/runtime.hpp"
 #include "engine/web/web.hpp"
 #include "hosts/common/app_instance.hpp"
 #include "hosts/common/driver.hpp"
-#include "hosts/common/progress_file.hpp"
 #include "hosts/common/screen_model.hpp"
 #include "hosts/web/browser_web_view.hpp"
 #include "hosts/web/model_stream.hpp"
@@ -89,10 +89,11 @@ void OpenInBrowser(const std::string& url, std::ostream& err) {
   if (pid > 0) waitpid(pid, nullptr, WNOHANG);
 }
 
-InputOutcome Import(engine::Runtime& runtime, const host::Progress& progress) {
+InputOutcome ProgressDone(app::ProgressOutcome done) {
   InputOutcome out;
-  out.why = host::ImportIntoRunningApp(runtime, progress);
-  out.applied = out.why.empty();
+  out.applied = done.Ok();
+  out.why = done.error;
+  out.progress = std::move(done);
   return out;
 }
 
@@ -121,10 +122,12 @@ InputOutcome Apply(host::Driver& driver, BrowserWebViews& views, PageInput& inpu
   } else if (auto* event = std::get_if<WebEventInput>(&input)) {
     out.applied = views.Deliver(*event, out.why);
   } else if (std::holds_alternative<ExportInput>(input)) {
-    out.text = host::ProgressToJson(host::ReadProgress(driver.GetRuntime().GetPrefs()));
+    out.text = app::ProgressToJson(app::ReadProgress(driver.GetRuntime().GetPrefs()));
     out.applied = true;
   } else if (auto* imported = std::get_if<ImportInput>(&input)) {
-    out = Import(driver.GetRuntime(), imported->progress);
+    out = ProgressDone(app::ImportIntoRunningApp(driver.GetRuntime(), imported->progress));
+  } else if (std::holds_alternative<UndoImportInput>(input)) {
+    out = ProgressDone(app::UndoImportInRunningApp(driver.GetRuntime()));
   }
   return out;
 }

@@ -125,7 +125,7 @@ void InputQueue::Close() {
     closed_ = true;
     left.swap(items_);
   }
-  for (auto& item : left) item.done.set_value({false, "the app is closing", 0, {}});
+  for (auto& item : left) item.done.set_value({false, "the app is closing", 0, {}, {}});
   arrived_.notify_all();
 }
 
@@ -140,7 +140,7 @@ void Server::Configure(httplib::Server& server) {
   const int threads = config_.threads;
   server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
   // The body limits are enforced by the handlers (with a 413); this only caps what is read.
-  server.set_payload_max_length(host::kMaxProgressFileBytes + 1);
+  server.set_payload_max_length(app::kMaxProgressFileBytes + 1);
   server.set_keep_alive_max_count(100);
   server.set_read_timeout(5, 0);
   server.set_write_timeout(5, 0);
@@ -186,7 +186,7 @@ void Server::Configure(httplib::Server& server) {
     if (req.has_header("Content-Length")) {
       const std::string length = req.get_header_value("Content-Length");
       const bool importing = req.method == "POST" && req.path == "/import";
-      const std::size_t limit = importing ? host::kMaxProgressFileBytes : config_.maxBody;
+      const std::size_t limit = importing ? app::kMaxProgressFileBytes : config_.maxBody;
       if (length.size() > 12 || std::stoull("0" + length) > limit) {
         Refuse(res, 413, importing ? kImportTooLarge : "the body is larger than 64 KiB");
         return httplib::Server::HandlerResponse::Handled;
@@ -301,26 +301,43 @@ void Server::Configure(httplib::Server& server) {
 
   // A progress file from the page: checked whole here, then applied all at once on the frame
   // thread, or nothing of it.
-  server.Post("/import", [this](const httplib::Request& req, httplib::Response& res) {
-    if (req.body.size() > host::kMaxProgressFileBytes) {
-      JsonAnswer(res, 413, {{"applied", false}, {"error", kImportTooLarge}});
+  // What came of an import or an undo: the code and the reason in the app's words for the
+  // page, the reason in English for whoever wants the detail.
+  auto progressAnswer = [](httplib::Response& res, int status, const app::ProgressOutcome& o,
+                           long version, const char* nothing) {
+    if (o.Ok()) {
+      JsonAnswer(res, 200, {{"applied", true}, {"version", version}});
       return;
     }
-    std::string error;
-    std::optional<host::Progress> progress = host::ParseProgress(req.body, error);
-    if (!progress) {
-      JsonAnswer(res, 400, {{"applied", false}, {"error", error + "; nothing was imported"}});
-      return;
-    }
-    const std::optional<InputOutcome> outcome =
-        RunOnFrame(inputs_, ImportInput{std::move(*progress)}, res);
-    if (!outcome) return;
-    if (!outcome->applied) {
-      JsonAnswer(res, 500, {{"applied", false}, {"error", outcome->why}});
-      return;
-    }
-    JsonAnswer(res, 200, {{"applied", true}, {"version", outcome->version}});
-  });
+    const bool changed = o.code == app::ProgressCode::kNotSaved;
+    JsonAnswer(res, status,
+               {{"applied", false},
+                {"code", app::CodeName(o.code)},
+                {"reason", app::SpanishReason(o)},
+                {"error", o.error + (changed ? "" : nothing)}});
+  };
+  server.Post(
+      "/import", [this, progressAnswer](const httplib::Request& req, httplib::Response& res) {
+        app::ProgressOutcome why;
+        std::optional<app::Progress> progress = app::ParseProgress(req.body, why);
+        if (!progress) {
+          progressAnswer(res, why.code == app::ProgressCode::kTooLarge ? 413 : 400, why, 0,
+                         "; nothing was imported");
+          return;
+        }
+        const std::optional<InputOutcome> outcome =
+            RunOnFrame(inputs_, ImportInput{std::move(*progress)}, res);
+        if (!outcome) return;
+        progressAnswer(res, 500, outcome->progress, outcome->version, "; nothing was imported");
+      });
+  server.Post(
+      "/import/undo", [this, progressAnswer](const httplib::Request&, httplib::Response& res) {
+        const std::optional<InputOutcome> outcome = RunOnFrame(inputs_, UndoImportInput{}, res);
+        if (!outcome) return;
+        const bool nothing = outcome->progress.code == app::ProgressCode::kNothingToUndo;
+        progressAnswer(res, nothing ? 409 : 500, outcome->progress, outcome->version,
+                       "; nothing was changed");
+      });
 }
 
 bool Server::Bind(std::string& why, bool& portTaken) {

@@ -32,9 +32,10 @@ namespace web {
 // What became of an input on the frame thread.
 struct InputOutcome {
   bool applied = false;
-  std::string why;   // when not applied
-  long version = 0;  // the model version published after it
-  std::string text;  // what an ExportInput produced
+  std::string why;                // when not applied
+  long version = 0;               // the model version published after it
+  std::string text;               // what an ExportInput produced
+  app::ProgressOutcome progress;  // what came of an ImportInput or an UndoImportInput
 };
 
 // Inputs on their way from server threads to the frame thread; bounded, so a flood of inputs

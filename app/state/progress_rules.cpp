@@ -1,0 +1,68 @@
+#include "app/state/progress_rules.hpp"
+
+#include <cmath>
+
+namespace app::progress_rules {
+
+namespace {
+
+// The length of the well-formed UTF-8 sequence at the start of `text`, or 0 when it is not one.
+std::size_t SequenceLength(std::string_view text) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(0);
+  if (lead < 0x80) return 1;
+  std::size_t length = 0;
+  unsigned char low = 0x80, high = 0xbf;  // the allowed range of the second byte
+  if (lead >= 0xc2 && lead <= 0xdf) {
+    length = 2;
+  } else if (lead >= 0xe0 && lead <= 0xef) {
+    length = 3;
+    if (lead == 0xe0) low = 0xa0;
+    if (lead == 0xed) high = 0x9f;  // no surrogates
+  } else if (lead >= 0xf0 && lead <= 0xf4) {
+    length = 4;
+    if (lead == 0xf0) low = 0x90;
+    if (lead == 0xf4) high = 0x8f;
+  } else {
+    return 0;
+  }
+  if (text.size() < length) return 0;
+  if (byte(1) < low || byte(1) > high) return 0;
+  for (std::size_t i = 2; i < length; ++i) {
+    if (byte(i) < 0x80 || byte(i) > 0xbf) return 0;
+  }
+  return length;
+}
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+}  // namespace
+
+std::string FitText(std::string_view text, std::size_t most) {
+  std::string out;
+  while (!text.empty()) {
+    const std::size_t length = SequenceLength(text);
+    const std::string_view piece = length ? text.substr(0, length) : kReplacement;
+    if (out.size() + piece.size() > most) break;
+    out += piece;
+    text.remove_prefix(length ? length : 1);
+  }
+  return out;
+}
+
+bool FitsText(std::string_view text, std::size_t most) {
+  if (text.size() > most) return false;
+  while (!text.empty()) {
+    const std::size_t length = SequenceLength(text);
+    if (!length) return false;
+    text.remove_prefix(length);
+  }
+  return true;
+}
+
+double FitMinutes(double minutes) {
+  if (!(minutes > 0)) return 0;  // NaN too
+  return minutes < kMaxMinutes ? minutes : kMaxMinutes;
+}
+
+}  // namespace app::progress_rules
