@@ -279,6 +279,10 @@ namespace {
 
 bool gBeneathBySystem = true;
 
+// What a write makes is its owner's alone: the copies live in the person's data folder.
+constexpr mode_t kFileMode = 0600;
+constexpr mode_t kFolderMode = 0700;
+
 // A descriptor that closes itself.
 class Fd {
  public:
@@ -307,6 +311,7 @@ Fd OpenBeneath(int dir, const std::string& path, int flags, bool noLinks) {
   if (gBeneathBySystem) {
     open_how how{};
     how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
+    if ((flags & O_CREAT) != 0) how.mode = kFileMode;
     how.resolve = RESOLVE_BENEATH | (noLinks ? RESOLVE_NO_SYMLINKS : 0);
     const long fd = ::syscall(SYS_openat2, dir, path.c_str(), &how, sizeof how);
     if (fd >= 0 || (errno != ENOSYS && errno != E2BIG)) return Fd(static_cast<int>(fd));
@@ -321,7 +326,52 @@ Fd OpenBeneath(int dir, const std::string& path, int flags, bool noLinks) {
     current = std::move(next);
     at = current.get();
   }
-  return Fd(::openat(at, std::string(parts.back()).c_str(), flags | O_NOFOLLOW | O_CLOEXEC));
+  return Fd(
+      ::openat(at, std::string(parts.back()).c_str(), flags | O_NOFOLLOW | O_CLOEXEC, kFileMode));
+}
+
+// Opens the folder `folder`, making it when missing (the folders above it too); the folder
+// itself is never reached through a link, the folders above it may be. Sets `why` when it
+// cannot.
+Fd OpenOwnFolder(const std::string& folder, std::string& why) {
+  std::filesystem::path path(folder);
+  while (path.has_relative_path() && !path.has_filename()) path = path.parent_path();
+  const std::string leaf = path.filename().string();
+  if (leaf.empty() || leaf == "." || leaf == "..") {
+    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir) why = std::strerror(errno);
+    return dir;
+  }
+  std::filesystem::path above = path.parent_path();
+  if (above.empty()) above = ".";
+  std::error_code ec;
+  std::filesystem::create_directories(above, ec);
+  Fd up(::open(above.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!up) {
+    why = std::strerror(errno);
+    return up;
+  }
+  auto open = [&] {
+    return Fd(::openat(up.get(), leaf.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  };
+  Fd dir = open();
+  if (!dir && errno == ENOENT) {
+    if (::mkdirat(up.get(), leaf.c_str(), kFolderMode) != 0 && errno != EEXIST) {
+      why = std::strerror(errno);
+      return dir;
+    }
+    dir = open();
+  }
+  if (!dir) {
+    const int error = errno;
+    struct stat st {};
+    const bool link =
+        ::fstatat(up.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+    why = link ? "\"" + folder +
+                     "\" is a link, and the folder written to is never reached through one"
+               : std::strerror(error);
+  }
+  return dir;
 }
 
 // Why opening `path` below `dir` failed, in words: a link in the way is named as such.
@@ -350,10 +400,9 @@ bool WriteBelow(Log& log, const std::string& folder, std::string_view name, std:
   };
   const auto relative = ContainedFileName(name);
   if (!relative) return fail("the name does not name a file inside the folder");
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!dir) return fail(std::strerror(errno));
+  std::string folderWhy;
+  Fd dir = OpenOwnFolder(folder, folderWhy);
+  if (!dir) return fail(folderWhy);
   // One folder at a time, creating the missing ones; none may be a link.
   const auto parts = SplitPath(*relative);
   std::string walked;
@@ -362,7 +411,7 @@ bool WriteBelow(Log& log, const std::string& folder, std::string_view name, std:
     walked += (walked.empty() ? "" : "/") + part;
     Fd next = OpenBeneath(dir.get(), part, O_RDONLY | O_DIRECTORY, true);
     if (!next && errno == ENOENT) {
-      if (::mkdirat(dir.get(), part.c_str(), 0755) != 0 && errno != EEXIST) {
+      if (::mkdirat(dir.get(), part.c_str(), kFolderMode) != 0 && errno != EEXIST) {
         return fail(std::strerror(errno));
       }
       next = OpenBeneath(dir.get(), part, O_RDONLY | O_DIRECTORY, true);

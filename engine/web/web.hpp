@@ -140,6 +140,8 @@ std::string JoinPath(std::string_view folder, std::string_view name);
 std::optional<std::string> ReadAllBytes(Log& log, const std::string& path);
 // Replaces the file at `path` with `bytes` (a reader never sees half a file), creating its
 // folder when missing; false, with an error line and the old file untouched, when it fails.
+// What it makes is its owner's alone: files 0600, folders 0700. The file's own folder is never
+// reached through a link (the folders above it may be).
 bool WriteAllBytes(Log& log, const std::string& path, std::string_view bytes);
 // `text` with every %XX escape decoded.
 std::string PercentDecode(std::string_view text);
@@ -155,8 +157,9 @@ std::optional<std::string> ContainedFileName(std::string_view name);
 // when it cannot be read.
 std::optional<std::string> ReadAllBytes(Log& log, const std::string& folder, std::string_view name);
 // Replaces the file `name` inside `folder` with `bytes` as the one-path form does, creating the
-// folders on the way; nothing inside `folder` is reached through a link, so a link already
-// there (at the file, its ".part" or a folder on the way) cannot send the write elsewhere.
+// folders on the way; neither `folder` nor anything inside it is reached through a link, so a
+// link already there (the folder itself, the file, its ".part" or a folder on the way) cannot
+// send the write elsewhere.
 bool WriteAllBytes(Log& log, const std::string& folder, std::string_view name,
                    std::string_view bytes);
 // For tests: false makes the two functions above walk the path one part at a time, refusing

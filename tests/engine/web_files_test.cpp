@@ -60,6 +60,11 @@ TEST(Files, AWriteReplacesTheWholeFileAndCreatesItsFolder) {
   EXPECT_EQ(engine::ReadAllBytes(b.rt.GetLog(), path), "short");
   EXPECT_EQ(dir.Get("sub/page.html.part"), "(missing)");
   EXPECT_THAT(b.Lines(), IsEmpty());
+  // The file and the folder made for it are the owner's alone.
+  namespace fs = std::filesystem;
+  EXPECT_EQ(fs::status(dir / "sub/page.html").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(dir / "sub").permissions(), fs::perms::owner_all);
 }
 
 TEST(Files, FailuresAreLoggedAndLeaveTheOldFileAlone) {
@@ -173,6 +178,20 @@ TEST_P(FilesAndLinks, AWriteNeverFollowsALinkAlreadyInTheFolder) {
                                      (dir / "pages/sub/deeper/page.html") +
                                      "\": \"sub\" is a link, and links there are not followed; "
                                      "the file was left as it was"));
+}
+
+TEST_P(FilesAndLinks, AWriteNeverEntersAFolderThatIsALink) {
+  Link(dir / "outside", "data/pages");
+  std::filesystem::create_directory(dir / "outside");
+  const std::string pages = dir / "data/pages";
+  EXPECT_FALSE(engine::WriteAllBytes(b.rt.GetLog(), pages, "page.html", "new"));
+  EXPECT_FALSE(engine::WriteAllBytes(b.rt.GetLog(), pages + "/page.html", "new"));
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "outside"));
+  ASSERT_EQ(b.Lines().size(), 2u);
+  EXPECT_EQ(b.Lines()[0], "error: WriteAllBytes(): cannot write \"" + pages + "/page.html\": \"" +
+                              pages +
+                              "\" is a link, and the folder written to is never reached through "
+                              "one; the file was left as it was");
 }
 
 TEST_P(FilesAndLinks, AReadNeverLeavesItsFolderThroughALink) {
