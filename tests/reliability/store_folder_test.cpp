@@ -89,7 +89,13 @@ TEST(StoreFolder, AReadOnlyFolderShowsTheStoredProgressAndSaysOnceThatNothingIsS
     const std::string before = reliability::ReadFile(file);
     fs::permissions(dir.path(), fs::perms(0755));
     fs::permissions(data, fs::perms(0555));
-    if (c.readersFile && geteuid() == 0) {
+    if (!c.readersFile) {
+      // Run by root the reader is another user, who may not write root's files either way.
+      for (const char* end : {"", "-wal", "-shm"}) {
+        const fs::path f = file.string() + end;
+        if (fs::exists(f)) fs::permissions(f, fs::perms(0444));
+      }
+    } else if (geteuid() == 0) {
       ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0);
     }
 
