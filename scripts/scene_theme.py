@@ -20,6 +20,7 @@ SCREEN = "#F4F6F8FF"   # the page's background behind everything
 RING = "#D3DCE6FF"
 TRACK = "#E3E9EEFF"    # the empty part of a chart's bar
 MINT = "#D1FAE5FF"     # small text over the header band
+RESTART = "#9B1C1CFF"  # starting again: not to be taken for continuing
 
 # name -> (background, corner radius, text colour, font size, bold, alignment)
 STYLES = {
@@ -45,6 +46,8 @@ STYLES = {
     "tool":      (CARD, 28, INK, 34, True, "left"),
     "ar":        (CARD, 28, BRAND, 28, True, "left"),
     "pause":     (AMBER, 32, INK, 40, True, "center"),
+    "restart":   (CARD, 32, RESTART, 40, True, "center"),
+    "sheet":     (CARD, 36, INK, 40, True, "center"),
     "locked":    (LOCKED, 28, MUTED, 34, True, "left"),
     "level":     (CARD, 28, INK, 36, True, "left"),
     "field":     (None, 0, INK, 40, False, "left"),
@@ -86,6 +89,10 @@ def role(o, parent_role, top_level):
             return "ar"
         if name == "Pausa":
             return "pause"
+        if name in ("Reiniciar", "SiReiniciar"):
+            return "restart"
+        if name in ("NoReiniciar", "OtraVez"):
+            return "secondary"
         if name in ("Tiempo", "Tutorial", "Repetir", "Sonido", "Recargar", "Puntos"):
             return "tool"
         if text.startswith("Nivel"):
@@ -99,6 +106,10 @@ def role(o, parent_role, top_level):
         return "primary"
     if parent_role:
         return parent_role
+    if name in ("Fin", "Confirmar"):
+        return "sheet"
+    if name == "Terminado":
+        return "title"
     if name == "Cabecera":
         # a band across the screen, or a title beside the menu button
         return "header" if comps.get("UiRect", {}).get("width", 0) >= 1000 else "subtitle"
@@ -139,7 +150,7 @@ def _style_components(o, style):
         rect = comps["UiRect"]
         for key in ("color", "cornerRadius"):
             rect.pop(key, None)
-        if background and "Button" in comps or background and style in ("header", "tip", "result"):
+        if background and "Button" in comps or background and style in ("header", "tip", "result", "sheet"):
             rect["color"] = background
             if radius:
                 rect["cornerRadius"] = radius

@@ -11,6 +11,7 @@
 #include "app/workout/shown_exercise.hpp"
 #include "app/workout/sound_effects.hpp"
 #include "app/workout/workout_cues.hpp"
+#include "app/workout/workout_flow.hpp"
 #include "app/workout/workout_routers.hpp"
 #include "app/workout/workout_timer.hpp"
 
@@ -36,6 +37,7 @@ void AddRoutineAudio(engine::Registry& registry) {
 void RegisterWorkoutComponents(engine::Registry& registry) {
   registry.Add<CtrTiempo>("CtrTiempo");
   registry.Add<AvisosVoz>("AvisosVoz");
+  registry.Add<FlujoEntrenamiento>("FlujoEntrenamiento");
   registry.Add<EjercicioMostrado>("EjercicioMostrado");
   registry.Add<CtrTiempoDos>("CtrTiempoDos");
   registry.Add<CtrlSelctTiempo>("CtrlSelctTiempo");
