@@ -145,7 +145,7 @@ TEST(ScreenModelRoles, AWorkoutsClockIsATimerAndRunsBetweenStartAndPause) {
   EXPECT_FALSE(model["workoutRunning"]);
   EXPECT_FALSE(model["progressScreen"]);
   // No other text on the screen is taken for a timer.
-  const json* title = NodeAt(model, "Canvas/PanAbs/Temporizador/Iniciar");
+  const json* title = NodeAt(model, "Canvas/PanAbs/Temporizador/Continuar");
   ASSERT_TRUE(title);
   EXPECT_FALSE(title->contains("role"));
 }
