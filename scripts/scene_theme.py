@@ -93,7 +93,7 @@ def role(o, parent_role, top_level):
             return "restart"
         if name in ("NoReiniciar", "OtraVez"):
             return "secondary"
-        if name in ("Tiempo", "Tutorial", "Repetir", "Sonido", "Recargar", "Puntos"):
+        if name in ("Tiempo", "Tutorial", "Repetir", "Sonido", "Recargar", "Puntos", "Avisos"):
             return "tool"
         if text.startswith("Nivel"):
             return "level"

@@ -10,6 +10,7 @@
 #include "app/menus/machine_screens.hpp"
 #include "app/menus/main_menu.hpp"
 #include "app/menus/progress_screen.hpp"
+#include "app/menus/settings.hpp"
 
 namespace app {
 
@@ -50,6 +51,7 @@ void RegisterMenuComponents(engine::Registry& registry) {
   registry.Add<CarpetaDeDatos>("CarpetaDeDatos");
   registry.Add<CtrProgreso>("CtrProgreso");
   registry.Add<VersionApp>("VersionApp");
+  registry.Add<Ajustes>("Ajustes");
 }
 
 }  // namespace app

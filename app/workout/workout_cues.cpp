@@ -48,7 +48,10 @@ const engine::AudioClip& AvisosVoz::EndCue() const {
   return terminado;
 }
 
+void AvisosVoz::OnFirstFrame() { on_ = On(GetRuntime().GetPrefs()); }
+
 void AvisosVoz::OnFrame() {
+  if (!on_) return;
   engine::Runtime& runtime = GetRuntime();
   const float now = runtime.GetTime().time;
   const CtrTiempo& timer = *temporizador;
@@ -68,6 +71,8 @@ void AvisosVoz::OnFrame() {
   }
   last_ = remaining;
 
+  // A pause silences what was about to be said; the end's cue comes after the timer paused.
+  if (pending_ && timer.estaPausado && remaining >= 0) pending_.reset();
   if (!pending_ || now < pending_->due) return;
   if (muted || now - pending_->due > kStaleAfter || !pending_->clip) {
     pending_.reset();

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/asset_handle.hpp"
 #include "engine/core/object.hpp"
+#include "engine/core/prefs.hpp"
 #include "engine/core/registry.hpp"
 #include "engine/ui/media.hpp"
 
@@ -14,11 +16,17 @@ class CtrTiempo;
 
 // Spoken cues beside a workout timer: at half time, at one minute left, each of the last ten
 // seconds, and after the end bell the exercise that was unlocked. One cue at a time on its own
-// player; a cue that comes due while the global audio pause holds (the routine is muted) is not
-// said, and one that waited too long for the player is dropped rather than said late.
+// player; a cue that comes due while the global audio pause holds (the routine is muted) or
+// while the timer is paused is not said, and one that waited too long for the player is dropped
+// rather than said late. Nothing at all is said when the person turned the cues off.
 class AvisosVoz : public engine::Component {
  public:
   static constexpr float kStaleAfter = 1.5f;  // seconds a cue may wait for the player
+  // The setting that turns the cues off: "no"; anything else, or nothing stored, leaves them on.
+  static constexpr std::string_view kSetting = "AvisosDeVoz";
+
+  // Whether the person wants the cues.
+  static bool On(engine::Prefs& prefs) { return prefs.GetString(kSetting) != "no"; }
 
   engine::Ref<CtrTiempo> temporizador;         // the timer it listens to
   engine::Ref<engine::AudioSource> voz;        // the player the cues are said on
@@ -31,6 +39,7 @@ class AvisosVoz : public engine::Component {
   static void Reflect(engine::TypeInfo<AvisosVoz>& t);
 
  protected:
+  void OnFirstFrame() override;
   void OnFrame() override;
 
  private:
@@ -44,6 +53,7 @@ class AvisosVoz : public engine::Component {
   // The end-of-exercise cue for the timer's exercise.
   const engine::AudioClip& EndCue() const;
 
+  bool on_ = true;             // the person's setting, read when the screen opens
   std::optional<float> last_;  // remaining time seen last frame
   std::optional<Cue> pending_;
 };

@@ -63,7 +63,8 @@ TEST(PlayProgram, EachScreenIsShownOnceItHasSettled) {
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const auto screens = Screens(run.out);
   ASSERT_GE(screens.size(), 8u) << run.out;
-  EXPECT_THAT(screens[2], HasSubstr("| Carpeta de datos: " + (data / "datos") + "\n"));
+  // The settings show the name typed at the login, ready to be changed.
+  EXPECT_THAT(screens[2], HasSubstr("| [2] ✎ «Ana»\n"));
   EXPECT_EQ(screens[2], screens[3]);
   EXPECT_THAT(screens[6], HasSubstr("| == AbsRutina =="));
   EXPECT_EQ(screens[6], screens[7]);

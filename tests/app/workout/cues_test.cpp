@@ -32,7 +32,7 @@ struct Started {
 // A timer of `total` seconds for "abs" with its cues (each `length` long, the bell 1.8 s),
 // started; Run() goes on in frames of `dt` and notes every cue started.
 struct CueWorld : World {
-  CueWorld(float total, float length) {
+  CueWorld(float total, float length, const char* setting = "") {
     scenes->Scene("Cues", [&](engine::Runtime& r) {
       AddController(r);
       timer = AddTimer(r, [&](app::CtrTiempo& t) {
@@ -52,6 +52,7 @@ struct CueWorld : World {
                            Spoken("aviso_Bicicleta.wav", length)};
       cues->terminado = Spoken("terminado", length);
     });
+    rt->GetPrefs().SetString(app::AvisosVoz::kSetting, setting);
     Load("Cues");
     Frame(0);
     Press([&] { timer.timer->Reiniciar(); });
@@ -138,6 +139,21 @@ TEST(WorkoutCues, NothingIsSaidWhileMutedUntilTheBellLiftsThePause) {
   w.Run(5, 0.5f);
   EXPECT_FALSE(w.Paused());
   EXPECT_THAT(w.Names(), ElementsAre("aviso_Bicicleta.wav"));
+}
+
+TEST(WorkoutCues, APauseSilencesTheCueAboutToBeSaid) {
+  // Each word lasts 1.2 s, so "9" waits for "10" to end; the pause comes while it waits.
+  CueWorld w(12, 1.2f);
+  w.Run(2.5f, 0.5f);  // "10" at 00:10, "9" due at 00:09 and waiting
+  w.Press([&] { w.timer.timer->Pausar(); });
+  w.Run(5, 0.5f);
+  EXPECT_THAT(w.Names(), ElementsAre("10"));
+}
+
+TEST(WorkoutCues, CuesTurnedOffInTheSettingsAreNeverSaid) {
+  CueWorld w(12, 0.3f, "no");
+  w.Run(15, 0.5f);
+  EXPECT_TRUE(w.started.empty());
 }
 
 TEST(WorkoutCues, ARestartForgetsTheCueThatWasWaitingForTheBell) {

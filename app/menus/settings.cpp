@@ -1,0 +1,48 @@
+#include "app/menus/settings.hpp"
+
+#include <string>
+
+#include "app/state/catalogue.hpp"
+#include "app/state/state_controller.hpp"
+#include "app/workout/workout_cues.hpp"
+#include "engine/core/runtime.hpp"
+
+namespace app {
+
+void Ajustes::OnFirstFrame() {
+  nombre->text = GetRuntime().GetPrefs().GetString(catalogue::keys::kUsuario);
+  ShowCues();
+}
+
+void Ajustes::GuardarNombre() {
+  engine::Runtime& rt = GetRuntime();
+  const std::string name = nombre->text;
+  rt.GetPrefs().SetString(catalogue::keys::kUsuario, name);
+  // The controller's later Save would otherwise write the old name back.
+  DataCtrl::Instance(rt).LoadData();
+  const std::string welcome = "¡Hola, " + name + "!";
+  menu->user_name->text = welcome;
+  menu->user_name2->text = welcome;
+  estado->text = name.empty() ? "Nombre borrado." : "Nombre guardado: " + name + ".";
+}
+
+void Ajustes::CambiarAvisos() {
+  engine::Prefs& prefs = GetRuntime().GetPrefs();
+  prefs.SetString(AvisosVoz::kSetting, AvisosVoz::On(prefs) ? "no" : "si");
+  ShowCues();
+}
+
+void Ajustes::ShowCues() {
+  avisos->text = AvisosVoz::On(GetRuntime().GetPrefs()) ? "Avisos de voz: sí" : "Avisos de voz: no";
+}
+
+void Ajustes::Reflect(engine::TypeInfo<Ajustes>& t) {
+  t.Field("nombre", &Ajustes::nombre)
+      .Field("estado", &Ajustes::estado)
+      .Field("menu", &Ajustes::menu)
+      .Field("avisos", &Ajustes::avisos)
+      .Method("GuardarNombre", &Ajustes::GuardarNombre)
+      .Method("CambiarAvisos", &Ajustes::CambiarAvisos);
+}
+
+}  // namespace app
