@@ -122,7 +122,7 @@ test("the tips video plays with its controls", async () => {
   }
 });
 
-test("the progress is exported as a download, a damaged file is refused whole, a good one applied", async () => {
+test("the progress is exported as a download, a damaged file is refused whole, a good one applied and undone", async () => {
   const app = await startApp();
   try {
     const page = await openApp(browser, app);
@@ -165,6 +165,16 @@ test("the progress is exported as a download, a damaged file is refused whole, a
     assert.equal(await result.textContent(),
       "No se importó nada de fecha.json: el apartado «historial[0].fecha» no es válido.");
     assert.equal(await exportProgress(), exported);
+    // Nested far deeper than a progress file: refused with the reason, and the app lives on.
+    await upload.setInputFiles({
+      name: "hondo.json", mimeType: "application/json",
+      buffer: Buffer.from(`{"formato":"entrena-progreso","version":1,"nombre":${"[".repeat(100000)}}`),
+    });
+    await page.waitForFunction(() =>
+      document.getElementById("progress-file-result").textContent.includes("hondo.json"));
+    assert.equal(await result.textContent(), "No se importó nada de hondo.json: el archivo " +
+      "anida listas y objetos más de lo que una copia de progreso puede.");
+    assert.equal(await exportProgress(), exported);
 
     file.nombre = "Luz";
     file.historial = [{ fecha: "2026-01-05 10:00:00", ejercicio: "abdominales", minutos: 5 }];
@@ -176,6 +186,17 @@ test("the progress is exported as a download, a damaged file is refused whole, a
     await waitForModel(page, `m.nodes.some((n) => n.path === "Canvas/Total" &&
       n.text.value === "En total: 1 entrenamiento · 5 min")`);
     await shot(page, "progress-05-imported");
+    // The import undone: what it replaced is back, on the screen and in the export.
+    await page.getByRole("button", { name: "Deshacer importación" }).click();
+    await page.waitForFunction(() =>
+      document.getElementById("progress-file-result").textContent.startsWith("Se volvió"));
+    await waitForModel(page, `m.nodes.some((n) => n.path === "Canvas/Total" &&
+      n.text.value.startsWith("En total: 0"))`);
+    assert.equal(await exportProgress(), exported);
+    // And undone again: the import is back.
+    await page.getByRole("button", { name: "Deshacer importación" }).click();
+    await waitForModel(page, `m.nodes.some((n) => n.path === "Canvas/Total" &&
+      n.text.value === "En total: 1 entrenamiento · 5 min")`);
     await node(page, "Canvas/Menu").click();
     await scene(page, "Menu");
     await waitForModel(page, `m.nodes.some((n) => n.text && n.text.value === "¡Hola, Luz!")`);

@@ -75,7 +75,7 @@ json Model() {
 TEST(BrowserInputs, GoodInputsAreReadAndBadOnesRefusedWithAReason) {
   const json model = Model();
   const struct {
-    const char* body;
+    std::string body;
     const char* error;  // "" when it must be read
   } cases[] = {
       {R"({"type": "press", "id": 3})", ""},
@@ -110,6 +110,8 @@ TEST(BrowserInputs, GoodInputsAreReadAndBadOnesRefusedWithAReason) {
       {R"({"type": "web", "id": 9, "load": 1, "event": "eval"})",
        "web.event must be started, loaded, error or fromPage"},
       {R"({"type": "press", "id": [[[[[[[[[[1]]]]]]]]]]})", "the input nests deeper than 8 levels"},
+      {R"({"type": "press", "id": )" + std::string(60000, '[') + "}",
+       "the input nests deeper than 8 levels"},
   };
   for (const auto& c : cases) {
     const web::ParsedInput p = web::ParseInput(c.body, &model);

@@ -5,6 +5,7 @@
 
 #include "app/menus/login_screen.hpp"
 #include "app/state/catalogue.hpp"
+#include "app/state/progress_file.hpp"
 #include "engine/ui/ui.hpp"
 #include "tests/app/menus/world.hpp"
 
@@ -80,6 +81,19 @@ TEST_F(LoginScreen, ATypedNameIsStoredUnderUsuarioAndReloadedIntoTheController) 
   EXPECT_EQ(w.Prefs().GetString("Usuario"), "Ana");
   EXPECT_EQ(w.Data().nombreUsuario, "Ana");
   EXPECT_THAT(w.Lines(), ElementsAre("Se cargo LD"));
+}
+
+TEST_F(LoginScreen, ANameIsKeptAsAProgressFileReadsItBack) {
+  // Longer than a name is kept, with tabs and a broken character: cut at a whole character.
+  const std::string typed = std::string(4094, '\t') + "ñ\xff" + std::string(100, 'a');
+  w.Frame();
+  w.Press([&] { field->Type(typed); });
+  const std::string kept = w.Prefs().GetString("Usuario");
+  EXPECT_EQ(kept, std::string(4094, '\t') + "ñ");
+  app::ProgressOutcome why;
+  const auto read = app::ParseProgress(app::ProgressToJson(app::ReadProgress(w.Prefs())), why);
+  ASSERT_TRUE(read) << why.error;
+  EXPECT_EQ(read->name, kept);
 }
 
 }  // namespace

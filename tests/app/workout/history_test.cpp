@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "app/state/progress_file.hpp"
 #include "engine/core/history.hpp"
 #include "tests/app/workout/world.hpp"
 
@@ -58,6 +59,24 @@ TEST(WorkoutHistory, AnExerciseWithoutAnUnlockIsRecordedToo) {
   ASSERT_EQ(w.Prefs().GetHistory().Records().size(), 1u);
   EXPECT_EQ(w.Prefs().GetHistory().Records()[0].exercise, "caminadora");
   EXPECT_EQ(w.Prefs().GetHistory().Records()[0].minutes, 1);
+}
+
+TEST(WorkoutHistory, ARowOfAClockPastTheYear9999AndATimerOfTwoDaysReadsBackFromAnExport) {
+  World w;
+  w.rt->Shared<engine::WallClock>().now = [] { return std::time_t{253402300800 + 400 * 86400}; };
+  TimerParts p = w.StartTimer([](app::CtrTiempo& t) {
+    t.tiempoInical = 2 * 86400;
+    t.rutina = "abs";
+  });
+  w.Press([&] { p.timer->Reiniciar(); });
+  w.Frames(2 * 86400 + 1, 1);
+  ASSERT_EQ(w.Prefs().GetHistory().Records().size(), 1u);
+  EXPECT_EQ(w.Prefs().GetHistory().Records()[0],
+            (engine::WorkoutRecord{"9999-12-31 23:59:59", "abs", 1440}));
+  app::ProgressOutcome why;
+  const auto read = app::ParseProgress(app::ProgressToJson(app::ReadProgress(w.Prefs())), why);
+  ASSERT_TRUE(read) << why.error;
+  EXPECT_EQ(read->history, w.Prefs().GetHistory().Records());
 }
 
 }  // namespace

@@ -211,31 +211,58 @@ setInterval(() => {
 
 // ---- exporting and importing the progress (on "Mi progreso") ------------------------------
 
-// What came of an import, in the page's words. A refusal names the part of the file at fault
-// ("historial[2].fecha: ...") or what the whole file is not; a store that could not be written
-// keeps the import in memory and saves it later.
-function importOutcome(name: string, status: number, error: string): string {
-  if (status === 500) {
-    return `El progreso de ${name} está en la app, pero aún no se pudo guardar en este ` +
-      "dispositivo; se guardará en cuanto se pueda.";
-  }
-  return `No se importó nada de ${name}: ${whyNotImported(status, error)}.`;
+// What came of an import or an undo. The app sends a code and its reason in Spanish (made in
+// one place, the app's); the page only says which file it was about. Answers without a reason
+// come from before the app was reached (a file too large, a busy app).
+interface ProgressAnswer {
+  applied?: boolean;
+  code?: string;
+  reason?: string;
+  error?: string;
 }
 
-function whyNotImported(status: number, error: string): string {
+function reasonOf(status: number, answer: ProgressAnswer): string {
+  if (answer.reason) return answer.reason;
   if (status === 413) return "el archivo es demasiado grande para ser una copia de progreso";
   if (status === 503) return "la app está ocupada; inténtalo de nuevo";
-  if (status !== 400) return `la app respondió con el error ${status}`;
-  if (error.startsWith("it is not JSON")) return "no es un archivo JSON completo";
-  const unknown = /^"([^"]*)": /.exec(error);
-  if (unknown) return `«${unknown[1]}» no forma parte de una copia de progreso`;
-  const part = /^((?:formato|version|nombre|desbloqueos|historial)[^:\s]*): /.exec(error);
-  if (part) return `el apartado «${part[1]}» no es válido`;
-  return "no es una copia de progreso de Entrena";
+  return `la app respondió con el error ${status}`;
+}
+
+async function progressRequest(path: string, body?: string): Promise<[number, ProgressAnswer]> {
+  const res = await fetch(path, {
+    method: "POST",
+    headers: { "Content-Type": "application/json" },
+    body: body ?? "",
+  });
+  const answer = (await res.json().catch(() => ({}))) as ProgressAnswer;
+  return [res.ok && answer.applied ? 200 : res.status, answer];
+}
+
+// `ok` when it was done; else what `subject` is now (applied but not saved yet) or what was
+// `refused` and why.
+interface Words {
+  ok: string;
+  subject: string;
+  refused: string;
+}
+
+function showOutcome(words: Words, status: number, answer: ProgressAnswer): void {
+  const { ok, subject, refused } = words;
+  if (status === 200) {
+    progressResult.textContent = ok;
+  } else if (answer.code === "not-saved") {
+    progressResult.textContent = `${subject} ${answer.reason}.`;
+  } else {
+    progressResult.textContent = `${refused}: ${reasonOf(status, answer)}.`;
+  }
+  // The app's own words, for whoever wants the detail.
+  progressResult.title = status === 200 ? "" : (answer.error ?? "");
+  progressResult.dataset.code = status === 200 ? "ok" : (answer.code ?? String(status));
 }
 
 const progressFile = document.getElementById("progress-file")!;
 const importInput = document.getElementById("import-progress") as HTMLInputElement;
+const undoImport = document.getElementById("undo-import") as HTMLButtonElement;
 const progressResult = document.getElementById("progress-file-result")!;
 importInput.addEventListener("change", async () => {
   const file = importInput.files?.[0];
@@ -243,20 +270,27 @@ importInput.addEventListener("change", async () => {
   if (!file) return;
   progressResult.textContent = "Importando…";
   try {
-    const res = await fetch("/import", {
-      method: "POST",
-      headers: { "Content-Type": "application/json" },
-      body: await file.text(),
-    });
-    const answer = (await res.json().catch(() => ({}))) as { applied?: boolean; error?: string };
-    const ok = res.ok && answer.applied;
-    progressResult.textContent = ok
-      ? `Progreso importado de ${file.name}.`
-      : importOutcome(file.name, res.status, answer.error ?? "");
-    // The app's own words, for whoever wants the detail.
-    progressResult.title = ok ? "" : (answer.error ?? "");
+    const [status, answer] = await progressRequest("/import", await file.text());
+    showOutcome({
+      ok: `Progreso importado de ${file.name}.`,
+      subject: `El progreso de ${file.name}`,
+      refused: `No se importó nada de ${file.name}`,
+    }, status, answer);
   } catch {
     progressResult.textContent = "No se importó nada: sin conexión con la app.";
+  }
+});
+undoImport.addEventListener("click", async () => {
+  progressResult.textContent = "Deshaciendo…";
+  try {
+    const [status, answer] = await progressRequest("/import/undo");
+    showOutcome({
+      ok: "Se volvió al progreso de antes de la última importación.",
+      subject: "El progreso de antes de la última importación",
+      refused: "No se deshizo nada",
+    }, status, answer);
+  } catch {
+    progressResult.textContent = "No se deshizo nada: sin conexión con la app.";
   }
 });
 
