@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/state/catalogue.hpp"
+#include "app/state/progress_rules.hpp"
 #include "app/state/state_controller.hpp"
 #include "app/workout/workout_cues.hpp"
 #include "engine/core/runtime.hpp"
@@ -16,7 +17,8 @@ void Ajustes::OnFirstFrame() {
 
 void Ajustes::GuardarNombre() {
   engine::Runtime& rt = GetRuntime();
-  const std::string name = nombre->text;
+  // Kept to the rule a progress file is read by, so that an export of it imports again.
+  const std::string name = progress_rules::FitName(nombre->text);
   rt.GetPrefs().SetString(catalogue::keys::kUsuario, name);
   // The controller's later Save would otherwise write the old name back.
   DataCtrl::Instance(rt).LoadData();
