@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/state/catalogue.hpp"
+#include "app/state/progress_rules.hpp"
 #include "engine/core/runtime.hpp"
 
 namespace app {
@@ -18,7 +19,7 @@ using std::chrono::sys_days;
 
 // The day of a record time, or nothing when it is not one.
 std::optional<sys_days> DayOf(std::string_view when) {
-  if (!engine::IsRecordTime(when)) return std::nullopt;
+  if (!progress_rules::IsRecordTime(when)) return std::nullopt;
   auto number = [&](std::size_t at, std::size_t length) {
     int value = 0;
     for (std::size_t i = at; i < at + length; ++i) value = value * 10 + (when[i] - '0');
@@ -104,7 +105,7 @@ std::string FormatMinutes(double minutes) {
 std::string FormatSession(const engine::WorkoutRecord& record) {
   const auto name = catalogue::HistoryNameFor(record.exercise);
   std::string when = record.when;
-  if (engine::IsRecordTime(record.when)) {
+  if (progress_rules::IsRecordTime(record.when)) {
     // "YYYY-MM-DD HH:MM:SS" -> "DD/MM HH:MM"
     when =
         record.when.substr(8, 2) + "/" + record.when.substr(5, 2) + " " + record.when.substr(11, 5);
@@ -117,7 +118,7 @@ void CtrProgreso::OnFirstFrame() { Actualizar(); }
 
 void CtrProgreso::Actualizar() {
   engine::Runtime& runtime = GetRuntime();
-  const std::string now = engine::FormatRecordTime(runtime.Shared<engine::WallClock>().now());
+  const std::string now = progress_rules::FormatRecordTime(runtime.Shared<WallClock>().now());
   const ProgressSummary summary =
       Summarize(runtime.GetPrefs().GetHistory().Records(), now, sesiones.size());
 

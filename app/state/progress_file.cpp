@@ -204,7 +204,7 @@ Progress ReadProgress(const engine::Prefs& prefs) {
   }
   auto& history = progress.history.emplace();
   for (const engine::WorkoutRecord& r : prefs.GetHistory().Records()) {
-    history.push_back({engine::FitRecordTime(r.when), rules::FitExercise(r.exercise),
+    history.push_back({rules::FitRecordTime(r.when), rules::FitExercise(r.exercise),
                        rules::FitMinutes(r.minutes)});
   }
   return progress;
@@ -318,7 +318,7 @@ std::optional<Progress> ParseProgress(std::string_view text, ProgressOutcome& wh
         }
       }
       if (!row.contains("fecha") || !row["fecha"].is_string() ||
-          !engine::IsRecordTime(row["fecha"].get_ref<const std::string&>())) {
+          !rules::IsRecordTime(row["fecha"].get_ref<const std::string&>())) {
         return fail(where + ".fecha",
                     "expected a date and time \"YYYY-MM-DD HH:MM:SS\", got " + Got(row, "fecha"));
       }

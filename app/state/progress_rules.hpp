@@ -1,12 +1,23 @@
 #pragma once
 
 #include <cstddef>
+#include <ctime>
+#include <functional>
 #include <string>
 #include <string_view>
 
 // What a person's progress may hold, as one rule applied where the app makes it (the login's
 // name, the timer's history rows) and where it reads it back (a progress file), so whatever the
-// app writes, it reads back. Dates follow engine/core/history.hpp's IsRecordTime.
+// app writes, it reads back.
+namespace app {
+
+// The wall clock the app dates its records by; a front end or a test may set another.
+struct WallClock {
+  std::function<std::time_t()> now = [] { return std::time(nullptr); };
+};
+
+}  // namespace app
+
 namespace app::progress_rules {
 
 // A name: the longest the page's field sends; any characters (tabs included).
@@ -30,5 +41,18 @@ inline bool IsExercise(std::string_view id) { return FitsText(id, kMaxExerciseBy
 // `minutes` within 0..kMaxMinutes (what is not a number counts as 0).
 double FitMinutes(double minutes);
 inline bool IsMinutes(double minutes) { return minutes >= 0 && minutes <= kMaxMinutes; }
+
+// A history row's date: whether `when` reads "YYYY-MM-DD HH:MM:SS" and names a real day and
+// time (years 0000 to 9999).
+bool IsRecordTime(std::string_view when);
+// The first and last record times there are.
+inline constexpr std::string_view kFirstRecordTime = "0000-01-01 00:00:00";
+inline constexpr std::string_view kLastRecordTime = "9999-12-31 23:59:59";
+// `moment` in local time as "YYYY-MM-DD HH:MM:SS"; a moment before or after the years a record
+// time holds (a clock that jumped) is dated by the first or last record time.
+std::string FormatRecordTime(std::time_t moment);
+// `when` as a record time: itself when it is one; a date of a year past 9999 the last record
+// time; anything else (an older version's date of a clock gone wrong) the first.
+std::string FitRecordTime(std::string_view when);
 
 }  // namespace app::progress_rules

@@ -14,7 +14,7 @@ void RecordFinishedWorkout(engine::Runtime& runtime, std::string_view exercise,
   const double minutes = progress_rules::FitMinutes(
       std::isfinite(totalSeconds) && totalSeconds > 0 ? static_cast<double>(totalSeconds) / 60 : 0);
   runtime.GetPrefs().GetHistory().Add(
-      {engine::FormatRecordTime(runtime.Shared<engine::WallClock>().now()),
+      {progress_rules::FormatRecordTime(runtime.Shared<WallClock>().now()),
        progress_rules::FitExercise(exercise), minutes});
 }
 

@@ -1,9 +1,5 @@
 #include <gtest/gtest.h>
-
 #include <sqlite3.h>
-#include <limits>
-#include <string_view>
-#include <utility>
 
 #include <string>
 #include <vector>
@@ -32,39 +28,6 @@ void Sql(const fs::path& file, const std::string& sql) {
       << (error ? error : "");
   sqlite3_free(error);
   sqlite3_close(db);
-}
-
-TEST(History, RecordTimesMustNameARealDayAndTime) {
-  const std::pair<const char*, bool> cases[] = {
-      {"2026-12-21 18:05:00", true},
-      {"2024-02-29 23:59:59", true},
-      {"2026-02-29 10:00:00", false},
-      {"2026-12-21 24:00:00", false},
-      {"2026-12-21 18:60:00", false},
-      {"2026-13-01 10:00:00", false},
-      {"2026-12-21T18:05:00", false},
-      {"2026-12-21 18:05", false},
-      {"", false},
-      {"2026-1a-21 18:05:00", false},
-  };
-  for (const auto& [when, valid] : cases) EXPECT_EQ(engine::IsRecordTime(when), valid) << when;
-}
-
-TEST(History, AClockOutsideTheYearsARecordTimeHoldsDatesByTheNearestEnd) {
-  const std::time_t kYear10000 = 253402300800 + 400 * 86400;  // some day of year 10000 (UTC)
-  const std::pair<std::time_t, std::string_view> cases[] = {
-      {kYear10000, engine::kLastRecordTime},
-      {std::numeric_limits<std::time_t>::max(), engine::kLastRecordTime},
-      {std::numeric_limits<std::time_t>::min(), engine::kFirstRecordTime},
-  };
-  for (const auto& [moment, when] : cases) {
-    EXPECT_EQ(engine::FormatRecordTime(moment), when) << moment;
-  }
-  EXPECT_TRUE(engine::IsRecordTime(engine::kFirstRecordTime));
-  EXPECT_TRUE(engine::IsRecordTime(engine::kLastRecordTime));
-  EXPECT_EQ(engine::FitRecordTime("2026-12-01 10:00:00"), "2026-12-01 10:00:00");
-  EXPECT_EQ(engine::FitRecordTime("10000-01-01 00:00:00"), engine::kLastRecordTime);
-  EXPECT_EQ(engine::FitRecordTime("1900-00-00 00:00:00"), engine::kFirstRecordTime);
 }
 
 TEST(History, WhatIsAddedIsPendingUntilTheCommitAndAReplacementSendsEverything) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -20,6 +21,7 @@ using app::ParseProgress;
 using app::Progress;
 using app::ProgressCode;
 using app::ProgressOutcome;
+namespace rules = app::progress_rules;
 
 const std::string kHead = R"({"formato": "entrena-progreso", "version": 1, )";
 
@@ -179,6 +181,39 @@ TEST(ProgressRules, TextIsCutAtAWholeCharacterAndBrokenBytesReplaced) {
   EXPECT_FALSE(app::progress_rules::IsName("\xc3"));
   EXPECT_EQ(app::progress_rules::FitMinutes(-1), 0);
   EXPECT_EQ(app::progress_rules::FitMinutes(2000), 1440);
+}
+
+TEST(ProgressRules, RecordTimesMustNameARealDayAndTime) {
+  const std::pair<const char*, bool> cases[] = {
+      {"2026-12-21 18:05:00", true},
+      {"2024-02-29 23:59:59", true},
+      {"2026-02-29 10:00:00", false},
+      {"2026-12-21 24:00:00", false},
+      {"2026-12-21 18:60:00", false},
+      {"2026-13-01 10:00:00", false},
+      {"2026-12-21T18:05:00", false},
+      {"2026-12-21 18:05", false},
+      {"", false},
+      {"2026-1a-21 18:05:00", false},
+  };
+  for (const auto& [when, valid] : cases) EXPECT_EQ(rules::IsRecordTime(when), valid) << when;
+}
+
+TEST(ProgressRules, AClockOutsideTheYearsARecordTimeHoldsDatesByTheNearestEnd) {
+  const std::time_t kYear10000 = 253402300800 + 400 * 86400;  // some day of year 10000 (UTC)
+  const std::pair<std::time_t, std::string_view> cases[] = {
+      {kYear10000, rules::kLastRecordTime},
+      {std::numeric_limits<std::time_t>::max(), rules::kLastRecordTime},
+      {std::numeric_limits<std::time_t>::min(), rules::kFirstRecordTime},
+  };
+  for (const auto& [moment, when] : cases) {
+    EXPECT_EQ(rules::FormatRecordTime(moment), when) << moment;
+  }
+  EXPECT_TRUE(rules::IsRecordTime(rules::kFirstRecordTime));
+  EXPECT_TRUE(rules::IsRecordTime(rules::kLastRecordTime));
+  EXPECT_EQ(rules::FitRecordTime("2026-12-01 10:00:00"), "2026-12-01 10:00:00");
+  EXPECT_EQ(rules::FitRecordTime("10000-01-01 00:00:00"), rules::kLastRecordTime);
+  EXPECT_EQ(rules::FitRecordTime("1900-00-00 00:00:00"), rules::kFirstRecordTime);
 }
 
 // ---- importing into a store, and undoing it ----------------------------------------------

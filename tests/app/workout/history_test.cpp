@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/state/progress_file.hpp"
+#include "app/state/progress_rules.hpp"
 #include "engine/core/history.hpp"
 #include "tests/app/workout/world.hpp"
 
@@ -25,7 +26,7 @@ std::time_t Wednesday() {
 
 TEST(WorkoutHistory, AFinishedRunAddsOneRowWithItsMinutesCommittedWithTheUnlock) {
   World w;
-  w.rt->Shared<engine::WallClock>().now = [] { return Wednesday(); };
+  w.rt->Shared<app::WallClock>().now = [] { return Wednesday(); };
   TimerParts p = w.StartTimer([](app::CtrTiempo& t) {
     t.tiempoInical = 90;
     t.rutina = "abs";
@@ -63,7 +64,7 @@ TEST(WorkoutHistory, AnExerciseWithoutAnUnlockIsRecordedToo) {
 
 TEST(WorkoutHistory, ARowOfAClockPastTheYear9999AndATimerOfTwoDaysReadsBackFromAnExport) {
   World w;
-  w.rt->Shared<engine::WallClock>().now = [] { return std::time_t{253402300800 + 400 * 86400}; };
+  w.rt->Shared<app::WallClock>().now = [] { return std::time_t{253402300800 + 400 * 86400}; };
   TimerParts p = w.StartTimer([](app::CtrTiempo& t) {
     t.tiempoInical = 2 * 86400;
     t.rutina = "abs";
