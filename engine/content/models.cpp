@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <set>
 
+#include "engine/content/json_file.hpp"
 #include "engine/content/limits.hpp"
 #include "engine/content/scene_file.hpp"
 #include "engine/core/paths.hpp"
@@ -171,13 +171,18 @@ void CheckModels(const std::filesystem::path& root, std::vector<std::string>& er
   std::sort(files.begin(), files.end());
   for (const auto& path : files) {
     ModelCheck check{"models/" + path.filename().string(), errors};
-    if (std::filesystem::file_size(path, ec) > limits::kMaxFileBytes || ec) {
-      errors.push_back(check.file + ": cannot be read: larger than " +
-                       std::to_string(limits::kMaxFileBytes) + " bytes");
+    std::string text, why;
+    bool missing = false;
+    if (!ReadTextFile(path.c_str(), limits::kMaxFileBytes, text, why, missing)) {
+      errors.push_back(check.file + ": " + why);
       continue;
     }
-    std::ifstream in(path, std::ios::binary);
-    const json model = json::parse(in, nullptr, false);
+    const ParsedJson parsed = ParseJson(text, JsonLimits{});
+    if (parsed.fault == JsonFault::kTooDeep) {
+      errors.push_back(check.file + ": " + parsed.error);
+      continue;
+    }
+    const json& model = parsed.value;
     if (model.is_discarded() || !model.is_object()) {
       errors.push_back(check.file + ": expected a JSON object (a model)");
       continue;

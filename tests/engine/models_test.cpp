@@ -83,7 +83,7 @@ TEST(Models, AnObjectNamesItsModelAndTheCheckKnowsTheNames) {
 }
 
 struct BadModel {
-  const char* text;
+  std::string text;
   std::vector<std::string> errors;
 };
 
@@ -103,6 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
     ModelFiles, BadModels,
     testing::Values(
         BadModel{R"({ "kind": "figure", )", {kM + "expected a JSON object (a model)"}},
+        BadModel{R"({ "kind": "figure", "bones": )" + std::string(100000, '['),
+                 {kM + "nested deeper than 64 levels"}},
         BadModel{R"({ "kind": "statue" })", {kM + "kind: expected \"figure\" or \"shapes\""}},
         BadModel{R"({ "kind": "shapes", "parts": [ { "shape": "blob" },
                       { "shape": "box", "at": [1, 2], "color": "red" }, 3 ] })",
