@@ -109,6 +109,26 @@ TEST(ProgramProcesses, ARunToItsFirstScreenLoadsNoNetworkTlsOrLineEditingLibrary
   }
 }
 
+TEST(ProgramProcesses, AProgressFileNestedFarTooDeepIsRefusedWithItsReason) {
+  const test_support::TempDir folder("entrena-deep");
+  const fs::path& data = folder.Path();
+  const std::string head = R"({"formato": "entrena-progreso", "version": 1, )";
+  const std::string deep = std::string(100000, '[');
+  const std::string files[] = {deep, head + R"("nombre": )" + deep,
+                               head + R"("historial": [{"fecha": )" + deep,
+                               head + R"("desbloqueos": {"Abss": )" + deep};
+  for (const std::string& text : files) {
+    std::ofstream(data / "deep.json", std::ios::binary | std::ios::trunc) << text;
+    std::string err;
+    EXPECT_EQ(RunBinary({"--data", data.string(), "import", (data / "deep.json").string()}, err),
+              1);
+    EXPECT_NE(err.find("deep.json: arrays and objects nest deeper than 8 levels, more than a "
+                       "progress file has; nothing was imported"),
+              std::string::npos)
+        << err;
+  }
+}
+
 TEST(ProgramProcesses, AGarbageStoreIsKeptAsideAndTheAppStartsOnAnEmptyOne) {
   const test_support::TempDir folder("entrena-garbage");
   const fs::path& data = folder.Path();
