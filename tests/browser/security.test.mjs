@@ -92,7 +92,7 @@ test("an input from a foreign origin, or with none, is refused", async () => {
   assert.equal(own.status, 200);
 });
 
-test("the progress routes need the cookie, and an import the page's own origin", async () => {
+test("the progress routes need the cookie, and an import or its undo the page's own origin", async () => {
   assert.equal((await request({ path: "/export" })).status, 401);
   const exported = await request({ path: "/export", headers: authed() });
   assert.equal(exported.status, 200);
@@ -105,6 +105,11 @@ test("the progress routes need the cookie, and an import the page's own origin",
   }
   const own = authed({ Origin: `http://127.0.0.1:${app.port}`, "Content-Type": "application/json" });
   assert.equal((await request({ method: "POST", path: "/import", headers: own, body })).status, 200);
+  // Undoing it is an input like the others: the cookie and the page's own origin.
+  assert.equal((await request({ method: "POST", path: "/import/undo" })).status, 401);
+  const foreign = authed({ Origin: "http://evil.example" });
+  assert.equal((await request({ method: "POST", path: "/import/undo", headers: foreign })).status, 403);
+  assert.equal((await request({ method: "POST", path: "/import/undo", headers: own })).status, 200);
   // Larger than any progress file: refused before it is read.
   const huge = await request({
     method: "POST", path: "/import", headers: { ...own, "Content-Length": String(17 << 20) },
