@@ -201,14 +201,14 @@ test("choosing a duration sets the routine's timer", async () => {
   }
 });
 
-test("the tutorial shows its video and leads to the exercise", async () => {
+test("the tutorial shows the coach doing its exercise and leads to it", async () => {
   const app = await startApp();
   try {
     const page = await openApp(browser, app);
     await absRoutine(page);
     await press(page, "Ver tutorial");
     await scene(page, "Tutorial");
-    await page.locator("video").waitFor({ state: "attached" });
+    await waitForModel(page, `m.models.some((o) => o.model === "coach" && o.parameters.abdominales)`);
     await checkScreen(page, "17-tutorial");
     await press(page, "Ir al ejercicio");
     await waitForModel(page, `m.scene !== "Tutorial"`);

@@ -148,15 +148,29 @@ function showVideos(model: ScreenModel): void {
       el.poster = "/assets/consejos.svg";
       el.dataset.path = v.path;
       el.setAttribute("aria-label", "Video de consejos");
+      // The app starts the video by itself, which a browser allows only without sound; once
+      // the person starts it (or touches its controls) its sound is theirs to set.
+      el.muted = true;
+      const video = el;
+      const byPerson = (): void => {
+        video.dataset.person = "true";
+      };
+      el.addEventListener("pointerdown", byPerson);
+      el.addEventListener("keydown", byPerson);
+      el.addEventListener("play", () => {
+        if (video.dataset.person) video.muted = false;
+      });
       videos.set(v.id, el);
     }
     if (holder && el.parentElement !== holder) holder.append(el);
     const src = v.clip ? `/assets/${encodeURIComponent(v.clip)}` : "";
     if (src && !el.src.endsWith(src)) el.src = src;
     el.loop = v.loop ?? false;
-    el.muted = model.paused;
-    if (v.playing && el.paused && src) void el.play().catch(() => undefined);
-    if (!v.playing && !el.paused) el.pause();
+    // The app's start and stop reach the video when they happen; in between, its own controls
+    // (pause, play, mute) are the person's and are not undone here.
+    const wasPlaying = el.dataset.playing === "true";
+    if (v.playing && !wasPlaying && el.paused && src) void el.play().catch(() => undefined);
+    if (!v.playing && wasPlaying && !el.paused) el.pause();
     el.dataset.playing = String(v.playing);
   }
   for (const [id, el] of videos) {

@@ -1,0 +1,159 @@
+// A workout as a person goes through it in Debian's chromium, on a phone-sized and a
+// laptop-sized window: one start for the timer, the coach and the instruction, a restart that
+// asks, the finish card and the next exercise; the settings that change the name and the spoken
+// cues; the tips video heard once the person starts it. Screenshots of each screen are kept
+// with the build and every screen passes axe-core.
+
+import { after, before, test } from "node:test";
+import assert from "node:assert/strict";
+import {
+  accessibilityProblems,
+  launch,
+  loggedIn,
+  node,
+  openApp,
+  scene,
+  shot,
+  startApp,
+  waitForModel,
+} from "./harness.mjs";
+
+let browser;
+before(async () => {
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+});
+
+const sizes = [
+  ["telefono", { width: 390, height: 844 }],
+  ["portatil", { width: 1366, height: 768 }],
+];
+
+async function checkScreen(page, name) {
+  await shot(page, name);
+  assert.deepEqual(await accessibilityProblems(page), [], `accessibility of ${name}`);
+  assert.deepEqual(page.problems, [], `errors in the page on ${name}`);
+}
+
+async function press(page, label) {
+  await page.getByRole("button", { name: label, exact: true }).click();
+}
+
+const panel = "Canvas/PanAbs";
+const timer = `${panel}/Temporizador`;
+
+for (const [size, viewport] of sizes) {
+  test(`a workout in one flow, to its finish card and the next exercise (${size})`, async () => {
+    // Five minutes pass in ten seconds.
+    const app = await startApp({ speed: 30 });
+    try {
+      const page = await openApp(browser, app, viewport);
+      await loggedIn(page);
+      await press(page, "Rutinas en casa");
+      await press(page, "Abdominales");
+      await scene(page, "AbsRutina");
+      await node(page, `${timer}/Iniciar`).waitFor();
+      await checkScreen(page, `workout-${size}-1-listo`);
+
+      // One start: the clock, the coach and the instruction of the exercise on screen.
+      await press(page, "Iniciar");
+      await page.getByRole("button", { name: "Reiniciar", exact: true }).waitFor();
+      await waitForModel(
+        page,
+        `m.models.some((o) => o.model === "coach" && o.parameters.abdominales) &&
+         m.audio.some((a) => a.path === "Audio" && a.clip === "audio_abs.wav" && a.playing)`,
+      );
+      assert.equal(await node(page, `${timer}/Iniciar`).count(), 0, "the start gives way to the restart");
+      await checkScreen(page, `workout-${size}-2-en-marcha`);
+
+      // Pause stops the coach too; continue starts it again.
+      await press(page, "Pausa");
+      await waitForModel(page, `m.models.some((o) => o.model === "coach" && !o.parameters.abdominales)`);
+      await press(page, "Continuar");
+      await waitForModel(page, `m.models.some((o) => o.model === "coach" && o.parameters.abdominales)`);
+
+      // Starting again asks first, and "No" keeps the workout going.
+      await press(page, "Reiniciar");
+      await page.getByText("¿Empezar de nuevo?").waitFor();
+      await checkScreen(page, `workout-${size}-3-reiniciar`);
+      await press(page, "No, seguir");
+      await page.getByText("¿Empezar de nuevo?").waitFor({ state: "detached" });
+
+      // The finish card: what was done, what it unlocked, the way on.
+      await page.getByText("¡Ejercicio terminado!").waitFor({ timeout: 30000 });
+      await page.getByText("Abdominales comunes · 5 minutos").waitFor();
+      await page.getByText("Desbloqueaste: Abdominales de bicicleta.").waitFor();
+      await waitForModel(page, `m.models.some((o) => o.model === "coach" && !o.parameters.abdominales)`);
+      await checkScreen(page, `workout-${size}-4-terminado`);
+      await press(page, "Siguiente ejercicio");
+      await waitForModel(page, `m.nodes.some((n) => n.path === "Canvas/PBicicleta/Titulo")`);
+      await page.getByText("2. Abdominales de bicileta o cruzadas").waitFor();
+    } finally {
+      await app.stop();
+    }
+  });
+}
+
+test("the settings change the name and turn the spoken cues off and on", async () => {
+  const app = await startApp();
+  try {
+    for (const [size, viewport] of sizes) {
+      const page = await openApp(browser, app, viewport);
+      if (size === "telefono") await loggedIn(page);
+      await scene(page, "Menu");
+      await press(page, "Configuración");
+      const field = page.getByRole("textbox", { name: "Tu nombre" });
+      await field.waitFor();
+      await checkScreen(page, `ajustes-${size}`);
+      if (size !== "telefono") continue;
+      assert.equal(await page.getByText(/Carpeta de datos/).count(), 0, "no file path on screen");
+      await field.fill("Lucía");
+      await field.press("Enter");
+      await waitForModel(page, `m.nodes.some((n) => n.input && n.input.text === "Lucía")`);
+      await press(page, "Guardar nombre");
+      await page.getByText("Nombre guardado: Lucía.").waitFor();
+      await press(page, "Avisos de voz: sí");
+      await page.getByRole("button", { name: "Avisos de voz: no" }).waitFor();
+      await press(page, "Volver");
+      await page.getByText("¡Hola, Lucía!").waitFor();
+      await page.context().close();
+    }
+  } finally {
+    await app.stop();
+  }
+});
+
+test("the tips video the person starts is heard, though a routine left the sound paused", async () => {
+  const app = await startApp();
+  try {
+    const page = await openApp(browser, app, { width: 390, height: 844 });
+    await loggedIn(page);
+    // A routine opens muted, and leaving it keeps the pause on in the menu.
+    await press(page, "Rutinas en casa");
+    await press(page, "Abdominales");
+    await scene(page, "AbsRutina");
+    await waitForModel(page, "m.paused === true");
+    await press(page, "Menú");
+    await scene(page, "Menu");
+    await press(page, "Volver");  // the menu reopens on its home routines
+    await press(page, "Consejos");
+    const video = page.locator("video");
+    await video.waitFor();
+    await waitForModel(page, "m.paused === true");
+    // The person starts it with its own controls.
+    await video.evaluate((v) => v.pause());
+    await video.click();
+    await page.waitForFunction(() => {
+      const v = document.querySelector("video");
+      return v && !v.paused && !v.muted;
+    });
+    // The app's later pictures leave the person's sound alone.
+    const seen = await page.evaluate(() => window.entrena.version);
+    await page.waitForFunction((n) => window.entrena.version > n + 3, seen);
+    assert.equal(await video.evaluate((v) => v.muted), false, "the video stays audible");
+  } finally {
+    await app.stop();
+  }
+});
