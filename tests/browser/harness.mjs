@@ -13,7 +13,7 @@ export const root = resolve(here, "../..");
 const pageModules = join(root, "hosts/web/page/node_modules");
 const require = createRequire(join(pageModules, "x.js"));
 const { chromium } = require("playwright-core");
-const axeSource = readFileSync(require.resolve("axe-core/axe.min.js"), "utf8");
+export const axeSource = readFileSync(require.resolve("axe-core/axe.min.js"), "utf8");
 
 export const binary = process.env.ENTRENA_BINARY ?? join(root, "build/dev/entrena");
 export const shots = process.env.ENTRENA_SHOTS ?? join(root, "build/browser-shots");

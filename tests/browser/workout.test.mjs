@@ -8,6 +8,7 @@ import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import {
   accessibilityProblems,
+  axeSource,
   launch,
   loggedIn,
   node,
@@ -153,6 +154,42 @@ test("the tips video the person starts is heard, though a routine left the sound
     const seen = await page.evaluate(() => window.entrena.version);
     await page.waitForFunction((n) => window.entrena.version > n + 3, seen);
     assert.equal(await video.evaluate((v) => v.muted), false, "the video stays audible");
+  } finally {
+    await app.stop();
+  }
+});
+
+// axe-core inside the frame of the web view: the serious and critical violations.
+async function frameProblems(page) {
+  const frame = await (await page.locator("iframe.web-frame").elementHandle()).contentFrame();
+  await frame.evaluate(axeSource);
+  return frame.evaluate(async () => {
+    const r = await window.axe.run(document, { resultTypes: ["violations"] });
+    return r.violations
+      .filter((v) => v.impact === "serious" || v.impact === "critical")
+      .flatMap((v) => v.nodes.map((n) => `${v.id}: ${n.target.join(" ")}`));
+  });
+}
+
+test("the contact form answers inside its sandboxed frame, and the frame's pages pass axe-core", async () => {
+  const app = await startApp();
+  try {
+    const page = await openApp(browser, app, { width: 390, height: 844 });
+    await loggedIn(page);
+    await press(page, "Contacto");
+    const frame = page.frameLocator("iframe.web-frame");
+    await frame.getByRole("heading", { name: "Contacto" }).waitFor();
+    await frame.getByLabel("Nombre").fill("Ana");
+    await frame.getByLabel("Mensaje").fill("Hola");
+    await frame.getByRole("button", { name: "Preparar mensaje" }).click();
+    await frame.getByText("Gracias, Ana. Envía tu mensaje a contacto@entrena.example").waitFor();
+    await shot(page, "contacto-telefono");
+    assert.deepEqual(await frameProblems(page), [], "accessibility of the contact page");
+    await press(page, "Volver");
+    await scene(page, "Menu");
+    await press(page, "Acerca de la App");
+    await page.frameLocator("iframe.web-frame").getByRole("heading", { name: "Acerca de Entrena" }).waitFor();
+    assert.deepEqual(await frameProblems(page), [], "accessibility of the about page");
   } finally {
     await app.stop();
   }
