@@ -5,6 +5,7 @@
 #include "app/workout/coach.hpp"
 #include "app/workout/countdown_timer.hpp"
 #include "app/workout/exercise_title.hpp"
+#include "app/workout/machine_coach.hpp"
 #include "app/workout/media_components.hpp"
 #include "app/workout/on_show.hpp"
 #include "app/workout/routine_audio.hpp"
@@ -44,6 +45,7 @@ void RegisterWorkoutComponents(engine::Registry& registry) {
   registry.Add<CtrlVideoTut>("CtrlVideoTut");
   registry.Add<Ejercicios>("Ejercicios");
   registry.Add<LogicaPersonaje>("LogicaPersonaje");
+  registry.Add<EjercicioMaquina>("EjercicioMaquina");
   AddRoutineAudio<AudioCtrl>(registry);
   AddRoutineAudio<AudioCtrlBrazo>(registry);
   AddRoutineAudio<AudioCtrlCalenta>(registry);
