@@ -83,9 +83,13 @@ TEST(Models, AnObjectNamesItsModelAndTheCheckKnowsTheNames) {
 }
 
 struct BadModel {
+  const char* name;  // the case's name in the test list
   std::string text;
   std::vector<std::string> errors;
 };
+
+// Printed by its name in the test list, not as the bytes of the struct.
+void PrintTo(const BadModel& c, std::ostream* os) { *os << c.name; }
 
 class BadModels : public testing::TestWithParam<BadModel> {};
 
@@ -102,17 +106,23 @@ const std::string kM = "models/m.json: ";
 INSTANTIATE_TEST_SUITE_P(
     ModelFiles, BadModels,
     testing::Values(
-        BadModel{R"({ "kind": "figure", )", {kM + "expected a JSON object (a model)"}},
-        BadModel{R"({ "kind": "figure", "bones": )" + std::string(100000, '['),
+        BadModel{
+            "MalformedJson", R"({ "kind": "figure", )", {kM + "expected a JSON object (a model)"}},
+        BadModel{"NestedTooDeep",
+                 R"({ "kind": "figure", "bones": )" + std::string(100000, '['),
                  {kM + "nested deeper than 64 levels"}},
-        BadModel{R"({ "kind": "statue" })", {kM + "kind: expected \"figure\" or \"shapes\""}},
-        BadModel{R"({ "kind": "shapes", "parts": [ { "shape": "blob" },
+        BadModel{"UnknownKind",
+                 R"({ "kind": "statue" })",
+                 {kM + "kind: expected \"figure\" or \"shapes\""}},
+        BadModel{"ShapesWithBadParts",
+                 R"({ "kind": "shapes", "parts": [ { "shape": "blob" },
                       { "shape": "box", "at": [1, 2], "color": "red" }, 3 ] })",
                  {kM + "parts[0].shape: unknown shape \"blob\"",
                   kM + "parts[1].at: expected an array of 3 finite numbers",
                   kM + "parts[1].color: expected a colour \"#RRGGBB\"",
                   kM + "parts[2]: expected a part with a \"shape\""}},
-        BadModel{R"({ "kind": "figure",
+        BadModel{"FigureWithBadBonesClipsAndAnimator",
+                 R"({ "kind": "figure",
                       "bones": [ { "name": "hips", "parent": "spine" }, { "name": "spine" },
                                  { "name": "spine" } ],
                       "clips": { "a": { "length": 0, "keys": [
@@ -127,6 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                   kM + "clips.a.keys[0].pose.tail: no bone named \"tail\"",
                   kM + "clips.a.keys[1].t: expected times that rise within the clip's length",
                   kM + "animator.idle: expected the name of a clip of this model",
-                  kM + "animator.parameters.bici: expected the name of a clip of this model"}}));
+                  kM + "animator.parameters.bici: expected the name of a clip of this model"}}),
+    [](const testing::TestParamInfo<BadModel>& c) { return std::string(c.param.name); });
 
 }  // namespace

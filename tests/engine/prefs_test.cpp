@@ -84,6 +84,9 @@ struct SemanticsCase {
   std::vector<std::string> missing;  // keys that must read as absent
 };
 
+// Printed by its name in the test list, not as the bytes of the struct.
+void PrintTo(const SemanticsCase& c, std::ostream* os) { *os << c.name; }
+
 const SemanticsCase kSemanticsCases[] = {
     {"MissingKeysReadAsZeroAndEmpty", {}, {}, {"Usuario", "Abss", ""}},
     {"IntsReadAsEmptyStrings",
@@ -311,6 +314,9 @@ struct NotAStoreCase {
   const char* name;
   std::function<void(const fs::path& file)> make;
 };
+
+// Printed by its name in the test list, not as the bytes of the struct.
+void PrintTo(const NotAStoreCase& c, std::ostream* os) { *os << c.name; }
 
 void MakeStore(const fs::path& file, const std::string& sql) {
   RawSql(file,

@@ -188,9 +188,13 @@ TEST(SceneFiles, AnEmptyReferenceNamesItsFieldAfterLoading) {
 }
 
 struct BadCase {
+  const char* name;  // the case's name in the test list
   const char* scene;
   std::vector<std::string> errors;
 };
+
+// Printed by its name in the test list, not as the bytes of the struct.
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
 
 class BadScenes : public testing::TestWithParam<BadCase> {};
 
@@ -212,13 +216,16 @@ const std::string kFile = "scenes/Main.json: ";
 INSTANTIATE_TEST_SUITE_P(
     SceneFiles, BadScenes,
     testing::Values(
-        BadCase{R"({ "objects": [ )",
+        BadCase{"MalformedJson",
+                R"({ "objects": [ )",
                 {kFile + "malformed JSON: parse error at line 1, column 16: syntax "
                          "error while parsing value - unexpected end of input; "
                          "expected '[', '{', or a literal"}},
-        BadCase{R"({ "objects": [ { "name": "A", "components": [ { "type": "Nope" } ] } ] })",
+        BadCase{"UnknownComponentType",
+                R"({ "objects": [ { "name": "A", "components": [ { "type": "Nope" } ] } ] })",
                 {kFile + "objects[0].components[0].type: unknown component type \"Nope\""}},
-        BadCase{R"({ "objects": [ { "name": "A", "components": [
+        BadCase{"FieldsOfTheWrongKindOrNowhere",
+                R"({ "objects": [ { "name": "A", "components": [
                      { "type": "Probe", "colour": 1, "count": 1.5, "flag": "yes",
                        "target": "Missing", "sound": "nope.wav", "spawn": "Nope",
                        "speed": 1e300, "caption": "A", "last": "A" } ] } ] })",
@@ -235,7 +242,8 @@ INSTANTIATE_TEST_SUITE_P(
                  kFile + "objects[0].components[0].speed: expected a finite number within float "
                          "range, got 1e+300",
                  kFile + "objects[0].components[0].target: no object at \"Missing\""}},
-        BadCase{R"({ "objects": [ { "name": "A", "components": [ { "type": "Button", "onClick": [
+        BadCase{"HandlersOfMethodsThatAreNot",
+                R"({ "objects": [ { "name": "A", "components": [ { "type": "Button", "onClick": [
                      { "object": "A", "component": "Probe", "method": "Say" },
                      { "object": "A", "component": "Button", "method": "Fly" },
                      { "object": "A", "component": "Button", "method": "Click", "arg": 1 } ] } ] } ] })",
@@ -244,7 +252,8 @@ INSTANTIATE_TEST_SUITE_P(
                  kFile + "objects[0].components[0].onClick[1].method: Button has no method \"Fly\"",
                  kFile + "objects[0].components[0].onClick[2].arg: Button::Click takes no "
                          "argument"}},
-        BadCase{R"({ "objects": [ { "name": "A", "colour": 1, "position": [1, 2] },
+        BadCase{"ObjectKeysAndNames",
+                R"({ "objects": [ { "name": "A", "colour": 1, "position": [1, 2] },
                                   { "tag": "x" }, { "template": "../Coach" } ] })",
                 {kFile + "objects[0].colour: unknown key \"colour\" (an object has name, tag, "
                          "active, position, rotation, components, children, template)",
@@ -253,7 +262,8 @@ INSTANTIATE_TEST_SUITE_P(
                  kFile + "objects[2].template: no template named \"../Coach\""}},
         // Places below a field: an element of a list, a key of a record, in a template's
         // instance (whose own keys are read in the scene file).
-        BadCase{R"({ "objects": [ { "name": "A", "components": [ { "type": "Probe",
+        BadCase{"PlacesBelowAField",
+                R"({ "objects": [ { "name": "A", "components": [ { "type": "Probe",
                      "items": ["A", "Nope"], "panel": { "main": "A", "colour": 1 } } ] },
                    { "name": "P", "children": [ { "template": "Coach", "name": "C",
                      "components": [ { "type": "Probe", "panel": { "level": "x" } } ] } ] } ] })",
@@ -262,11 +272,13 @@ INSTANTIATE_TEST_SUITE_P(
                          "record",
                  kFile + "objects[1].children[0].components[0].panel.level: expected a whole "
                          "number that fits in 32 bits, got \"x\""}},
-        BadCase{R"({ "scene": "Other", "objects": [] })",
+        BadCase{"ASceneNamedOtherThanItsFile",
+                R"({ "scene": "Other", "objects": [] })",
                 {kFile + "scene: expected \"Main\", the file's own name"}},
         // Handlers that set each other off: a button that clicks itself, a parent and its
         // child that click each other, and two buttons that do (after a harmless handler).
         BadCase{
+            "HandlersThatSetEachOtherOff",
             R"({ "objects": [
                      { "name": "A", "components": [ { "type": "Button", "onClick": [
                          { "object": "A", "component": "Button", "method": "Click" } ] } ] },
@@ -285,7 +297,8 @@ INSTANTIATE_TEST_SUITE_P(
              kFile + "objects[1].children[0].components[0].onClick[0]: the handlers set each "
                      "other off (P -> P/C -> P): a press would run them again inside themselves",
              kFile + "objects[3].components[0].onClick[0]: the handlers set each other off "
-                     "(X -> Y -> X): a press would run them again inside themselves"}}));
+                     "(X -> Y -> X): a press would run them again inside themselves"}}),
+    [](const testing::TestParamInfo<BadCase>& c) { return std::string(c.param.name); });
 
 TEST(SceneFiles, NestingBeyondTheLimitIsAnErrorNotACrash) {
   ContentDir dir;

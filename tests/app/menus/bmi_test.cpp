@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 
 #include "app/menus/bmi_calculator.hpp"
@@ -21,6 +22,31 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* os) {
   *os << '"' << c.peso << "\" kg, \"" << c.altura << "\" cm";
+}
+
+// A field's text in a case's name: letters and digits as they are, the rest spelled out, and a
+// long text as its first characters and its length.
+std::string Spelled(const std::string& text) {
+  if (text.empty()) return "Nada";
+  if (text.size() > 12) return Spelled(text.substr(0, 6)) + "De" + std::to_string(text.size());
+  std::string out;
+  for (const char ch : text) {
+    if (std::isalnum(static_cast<unsigned char>(ch))) {
+      out += ch;
+    } else {
+      out += ch == ','   ? "Coma"
+             : ch == '.' ? "Punto"
+             : ch == ' ' ? "Espacio"
+             : ch == '-' ? "Menos"
+                         : "Otro";
+    }
+  }
+  return out;
+}
+
+// "Peso70Coma5_Altura175": what is typed, so a case keeps its name wherever it is in the list.
+std::string CaseName(const testing::TestParamInfo<Case>& c) {
+  return "Peso" + Spelled(c.param.peso) + "_Altura" + Spelled(c.param.altura);
 }
 
 // The calculator panel as a scene: two fields, the result label and the component.
@@ -95,7 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"70", "-175", "La altura tiene que ser mayor que cero."},
         Case{"70", "1,75", "Escribe la altura en centímetros: 170, no 1,70."},
         Case{"70", "49", "Revisa la altura: tiene que estar entre 50 y 260 cm."},
-        Case{"70", "261", "Revisa la altura: tiene que estar entre 50 y 260 cm."}));
+        Case{"70", "261", "Revisa la altura: tiene que estar entre 50 y 260 cm."}),
+    CaseName);
 
 // The settings panel's data folder line.
 TEST(Settings, TheDataFolderLineNamesTheFolderTheFrontEndGave) {
