@@ -4,6 +4,7 @@
 file(GLOB RELIABILITY_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/reliability/*.cpp)
 if(RELIABILITY_SOURCES)
   add_executable(reliability_tests ${RELIABILITY_SOURCES})
+  entrena_warnings(reliability_tests)
   target_link_libraries(reliability_tests PRIVATE entrena_cli entrena_crashtest_ledger
                         GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(reliability_tests PRIVATE

@@ -6,6 +6,7 @@ foreach(layer engine app hosts)
   file(GLOB_RECURSE TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${layer}/*.cpp)
   if(TEST_SOURCES)
     add_executable(${layer}_tests ${TEST_SOURCES})
+    entrena_warnings(${layer}_tests)
     target_link_libraries(${layer}_tests PRIVATE entrena_cli GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(${layer}_tests PRIVATE
       ENTRENA_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures"
