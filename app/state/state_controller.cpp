@@ -1,10 +1,28 @@
 #include "app/state/state_controller.hpp"
 
+#include <algorithm>
+
 #include "app/state/catalogue.hpp"
 
 namespace app {
 
 namespace keys = catalogue::keys;
+
+namespace {
+
+// The record's field of each key of kLoadOrder, in that order.
+constexpr auto kLoadOrderFields = [] {
+  std::array<int GameData::*, catalogue::kLoadOrder.size()> fields{};
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    fields[i] = UnlockFieldOf(catalogue::kLoadOrder[i]);
+  }
+  return fields;
+}();
+static_assert(std::none_of(kLoadOrderFields.begin(), kLoadOrderFields.end(),
+                           [](int GameData::*field) { return field == nullptr; }),
+              "every key of kLoadOrder is an unlock key with a field in the record");
+
+}  // namespace
 
 DataCtrl& DataCtrl::Instance(engine::Runtime& runtime) {
   DataCtrl* instance = runtime.Shared<DataCtrlShared>().instance.TryGet();
@@ -53,7 +71,9 @@ void DataCtrl::LoadData() {
   panel = prefs.GetString(keys::kPanel);
   ejercicio = prefs.GetString(keys::kEjercicio);
   nombreUsuario = prefs.GetString(keys::kUsuario);
-  for (std::string_view key : catalogue::kLoadOrder) data.*UnlockFieldOf(key) = prefs.GetInt(key);
+  for (std::size_t i = 0; i < kLoadOrderFields.size(); ++i) {
+    data.*kLoadOrderFields[i] = prefs.GetInt(catalogue::kLoadOrder[i]);
+  }
   Say("Se cargo LD");
 }
 
@@ -62,7 +82,9 @@ void DataCtrl::Save() {
   prefs.SetString(keys::kPanel, panel);
   prefs.SetString(keys::kEjercicio, ejercicio);
   prefs.SetString(keys::kUsuario, nombreUsuario);
-  for (std::string_view key : catalogue::kLoadOrder) prefs.SetInt(key, data.*UnlockFieldOf(key));
+  for (std::size_t i = 0; i < kLoadOrderFields.size(); ++i) {
+    prefs.SetInt(catalogue::kLoadOrder[i], data.*kLoadOrderFields[i]);
+  }
   LoadData();
   Say("SE SALVO");
 }

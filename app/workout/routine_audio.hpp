@@ -24,6 +24,9 @@ struct ClipField {
   engine::AudioClip Controller::*member;
 
   constexpr std::string_view Name() const {
+    // Every exercise named here is the catalogue's: KnownExercises checks each list as it
+    // builds, which the analyzer cannot see.
+    // NOLINTNEXTLINE(clang-analyzer-core.NonNullParamChecker)
     return exercise.empty() ? catalogue::kMachineAudioClip
                             : catalogue::FindExercise(exercise)->clipField;
   }

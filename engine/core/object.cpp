@@ -63,7 +63,7 @@ void Component::SetEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;
   if (object_) object_->GetRuntime().Restructured();
-  if (destroyed_ || !created_ || !object_->ActiveInHierarchy()) return;
+  if (destroyed_ || !created_ || !object_ || !object_->ActiveInHierarchy()) return;
   Runtime& rt = GetRuntime();
   if (enabled) {
     rt.EnableComponent(*this);

@@ -242,6 +242,8 @@ FieldRead ReadField(engine::Runtime& runtime, engine::Object* object,
       walked += "[" + std::to_string(index) + "]";
     }
   }
+  // ParseSteps gives at least one step, and each sets desc or returns.
+  if (desc == nullptr) return Fail(FieldRead::Status::BadName, Quote(field) + " names no field");
   FieldRead r;
   r.value = ValueAt(*desc, address);
   return r;

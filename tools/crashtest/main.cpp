@@ -247,7 +247,8 @@ int RunKills(const Options& options) {
         broken = true;
       }
     }
-    if (open) open = acks.ReadUntil(Clock::now() + delay, false);
+    // The kill comes after the delay whether or not the writer is still talking.
+    if (open) acks.ReadUntil(Clock::now() + delay, false);
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
