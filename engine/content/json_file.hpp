@@ -22,6 +22,7 @@ struct JsonLimits {
 // Why a text was not read as JSON.
 enum class JsonFault { kNone, kTooLarge, kTooDeep, kMalformed };
 
+// NOLINTNEXTLINE(bugprone-exception-escape): its implicit moves only move a json and a string
 struct ParsedJson {
   json value;  // discarded when `fault` is not kNone
   JsonFault fault = JsonFault::kNone;
