@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "app/menus/settings.hpp"
 #include "app/state/progress_rules.hpp"
 #include "engine/core/runtime.hpp"
 #include "engine/store/sqlite_prefs.hpp"
@@ -283,6 +284,28 @@ TEST_F(StoreImport, WhenWhatItReplacesCannotBeKeptNothingIsImported) {
   EXPECT_EQ(done.code, ProgressCode::kNotKept);
   EXPECT_EQ(prefs->GetString("Usuario"), "Luis");
   EXPECT_FALSE(prefs->HasDirty());
+}
+
+TEST(ProgressFile, ANameChangedInSettingsReadsBackFromAnExport) {
+  host::AppSetup setup;
+  setup.content = ENTRENA_FIXTURES "/../../content";
+  setup.prefs = std::make_unique<engine::MemoryPrefs>();
+  host::AppInstance app(std::move(setup));
+  ASSERT_EQ(app.Load("Menu"), "");
+  engine::Runtime& rt = app.GetRuntime();
+  rt.Tick(1 / 60.f);
+  engine::Object* settings = rt.FindPath("Canvas/Configuracion");
+  ASSERT_NE(settings, nullptr);
+  std::string typed;
+  for (int i = 0; i < 2049; ++i) typed += "ñ";  // two bytes each: one past the longest name
+  rt.FindPath("Canvas/Configuracion/Nombre")->GetComponent<engine::InputField>()->text = typed;
+  rt.Input("press", [&] { settings->GetComponent<app::Ajustes>()->GuardarNombre(); });
+  const std::string kept = rt.GetPrefs().GetString("Usuario");
+  EXPECT_EQ(kept, typed.substr(0, 4096));
+  ProgressOutcome why;
+  const auto read = ParseProgress(app::ProgressToJson(app::ReadProgress(rt.GetPrefs())), why);
+  ASSERT_TRUE(read) << why.error;
+  EXPECT_EQ(read->name, kept);
 }
 
 // A store whose commits fail until it is told they may succeed.
