@@ -149,6 +149,7 @@ void Runtime::SettleFixedClock() {
 }
 
 void Runtime::RunFrameSteps() {
+  ++work_;
   // Each step is looked at again, as the one before may have given it work.
   if (!startQueue_.empty() && readyEpoch_ != idleEpoch_) RunFirstFrames();
   if (!frameList_.empty()) RunFrames();
@@ -161,6 +162,7 @@ void Runtime::RunFrameSteps() {
 }
 
 void Runtime::Input(std::string_view what, const std::function<void()>& input) {
+  ++work_;
   Dispatch(nullptr, what, input);
   Cleanup();
   Commit();
@@ -459,6 +461,7 @@ void Runtime::LoadScene(std::string name, LoadMode mode) {
 }
 
 void Runtime::ApplyPendingLoads() {
+  if (!pendingLoads_.empty()) ++work_;
   for (int round = 0; !pendingLoads_.empty(); ++round) {
     if (walkDepth_ > 0) return;
     if (round == kMaxLoadsPerApply) {

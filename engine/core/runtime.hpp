@@ -161,6 +161,13 @@ class Runtime {
   // or destroyed, a component attached, enabled or disabled, SetActive, a tag, Keep, a scene
   // loaded or unloaded. A lookup's answer holds while this stays where it was.
   std::uint64_t StructureVersion() const { return structure_; }
+  // Moves on with every frame whose steps ran (a hook, a routine, a destruction, a commit, a
+  // load) and every input. While it and StructureVersion stay where they were, no code of the
+  // app ran, so nothing the app shows changed: only the clocks moved on.
+  std::uint64_t WorkVersion() const { return work_; }
+  // Whether a frame has anything to do besides moving the clocks on: a hook to run, a routine,
+  // a destruction, a sweep, a load or a write to commit. When not, frames can wait for an input.
+  bool FramesHaveWork() const { return stepsDue_ || prefs_->HasDirty(); }
 
   // Starts a routine for `owner`: it runs at once up to its first suspension and ends when the
   // owner's object is destroyed.
@@ -295,6 +302,7 @@ class Runtime {
   bool stepsDue_ = false;
   bool commitFailing_ = false;
   std::uint64_t structure_ = 0;
+  std::uint64_t work_ = 0;
   mutable std::vector<Lookup> lookups_;        // FindObjectOfType's answers, by type
   std::vector<std::shared_ptr<void>> shared_;  // by type
 };

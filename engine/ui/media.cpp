@@ -1,5 +1,7 @@
 #include "engine/ui/media.hpp"
 
+#include <type_traits>
+
 #include "engine/core/runtime.hpp"
 
 namespace engine {
@@ -7,6 +9,11 @@ namespace engine {
 bool AudioPaused(Runtime& runtime) { return runtime.Shared<AudioPause>().paused; }
 
 void SetAudioPaused(Runtime& runtime, bool paused) { runtime.Shared<AudioPause>().paused = paused; }
+
+void ClipStarts::Add(const Object& player, const std::string& clip) {
+  starts.push_back({++last, player.weak_from_this(), clip});
+  if (starts.size() > kKept) starts.pop_front();
+}
 
 void Animator::SetBool(const std::string& name, bool value) {
   auto it = parameters.find(name);
@@ -30,6 +37,9 @@ void ClipPlayer<Clip>::Play() {
   if (!clip) return;
   isPlaying = true;
   startedAt_ = GetRuntime().GetTime().time;
+  if constexpr (std::is_same_v<Clip, AudioClip>) {
+    GetRuntime().template Shared<ClipStarts>().Add(GetObject(), clip.Name());
+  }
 }
 
 template <class Clip>

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
+#include <deque>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "engine/core/asset_handle.hpp"
@@ -18,6 +21,22 @@ struct AudioPause {
 };
 bool AudioPaused(Runtime& runtime);
 void SetAudioPaused(Runtime& runtime, bool paused);
+
+// The latest audio clips started on the app's players, oldest first, each with a number that
+// counts them from the start of the run: a front end that looks between frames hears a clip
+// that started and ended in between.
+struct ClipStarts {
+  static constexpr std::size_t kKept = 32;
+  struct Start {
+    long seq = 0;
+    std::weak_ptr<const Object> player;
+    std::string clip;
+  };
+  std::deque<Start> starts;
+  long last = 0;  // the number of the latest start; 0 before the first
+
+  void Add(const Object& player, const std::string& clip);
+};
 
 // Named boolean parameters that drive an animation; content declares them with defaults.
 class Animator : public Component {

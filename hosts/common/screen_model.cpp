@@ -204,6 +204,25 @@ ScreenModel ScreenModelBuilder::Build() {
     if (describeWeb_) describeWeb_(*model.web);
   }
 
+  // Clips started since the last model that are no longer playing now (they ended or were
+  // started again in between) are heard once, as one-shots of their player.
+  const auto& clipStarts = rt.Shared<engine::ClipStarts>();
+  for (auto it = clipStarts.starts.begin(); it != clipStarts.starts.end(); ++it) {
+    if (it->seq <= startsSeen_) continue;
+    const auto player = it->player.lock();
+    if (!player || player->IsDestroyed()) continue;
+    const bool startedAgain =
+        std::any_of(std::next(it), clipStarts.starts.end(),
+                    [&](const auto& later) { return later.player.lock() == player; });
+    const auto* audio = player->GetComponent<engine::AudioSource>();
+    const bool playing = audio && audio->Enabled() && audio->isPlaying &&
+                         player->ActiveInHierarchy() && ClipName(audio->clip) == it->clip;
+    if (startedAgain || !playing) {
+      oneShots_.push_back({nextOneShot_++, ids.IdOf(*player), player->Path(), it->clip});
+    }
+  }
+  startsSeen_ = clipStarts.last;
+
   if (oneShots_.size() > kOneShotsKept) {
     oneShots_.erase(oneShots_.begin(), oneShots_.end() - kOneShotsKept);
   }
@@ -234,6 +253,13 @@ ScreenModel ScreenModelBuilder::Build() {
     model.ar = std::move(ar);
   }
   return model;
+}
+
+bool ScreenModel::ShowsSameAs(const ScreenModel& other) const {
+  return scene == other.scene && paused == other.paused && workoutRunning == other.workoutRunning &&
+         progressScreen == other.progressScreen && nodes == other.nodes && web == other.web &&
+         videos == other.videos && audio == other.audio && oneShots == other.oneShots &&
+         models == other.models && camera == other.camera && ar == other.ar;
 }
 
 json ScreenModel::ToJson() const {

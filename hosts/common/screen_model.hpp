@@ -23,6 +23,7 @@ namespace host {
 // A rectangle in the 1080x1920 reference canvas, origin top left.
 struct NodeRect {
   float x = 0, y = 0, w = 0, h = 0;
+  bool operator==(const NodeRect&) const = default;
 };
 
 // The display fields below change nothing the app does; the browser draws them.
@@ -32,6 +33,7 @@ struct NodeText {
   bool bold = false;
   std::string alignment = "center";
   std::string color;
+  bool operator==(const NodeText&) const = default;
 };
 
 struct NodeImage {
@@ -39,6 +41,7 @@ struct NodeImage {
   float fill = 1;      // 0..1
   std::string fillMethod = "horizontal";
   std::string color;  // a tint
+  bool operator==(const NodeImage&) const = default;
 };
 
 struct NodeButton {
@@ -49,17 +52,20 @@ struct NodeButton {
   // the app leaves its locked buttons (a locked twin of a button, a level not reached yet).
   bool locked = false;
   std::optional<int> labelNode;  // the node whose text is the label, when it is another node
+  bool operator==(const NodeButton&) const = default;
 };
 
 struct NodeInput {
   std::string text;
   std::string placeholder;
+  bool operator==(const NodeInput&) const = default;
 };
 
 // The background of the node's own UI rectangle.
 struct NodeBackground {
   std::string color;
   float cornerRadius = 0;
+  bool operator==(const NodeBackground&) const = default;
 };
 
 // One visible UI thing: an object active in the hierarchy with at least one of the parts, or
@@ -75,6 +81,7 @@ struct ScreenNode {
   std::optional<NodeImage> image;
   std::optional<NodeButton> button;  // an enabled Button
   std::optional<NodeInput> input;    // an enabled InputField
+  bool operator==(const ScreenNode&) const = default;
 };
 
 // A web view showing, or hidden.
@@ -91,8 +98,10 @@ struct ScreenWeb {
     std::string page;  // where that host serves the view's page; "" when it cannot
     long load = 0;     // counts the view's loads
     std::vector<std::pair<long, std::string>> scripts;  // the latest bridge scripts, by number
+    bool operator==(const Frame&) const = default;
   };
   std::optional<Frame> frame;
+  bool operator==(const ScreenWeb&) const = default;
 };
 
 // A video player or an audio source.
@@ -104,6 +113,7 @@ struct ScreenClip {
   bool loop = false;
   float length = 0;             // the clip's length in seconds; 0 when unknown
   std::optional<float> volume;  // 0..1, for audio sources
+  bool operator==(const ScreenClip&) const = default;
 };
 
 // A clip played once over an audio source; `seq` counts them from the start of the run.
@@ -112,6 +122,7 @@ struct ScreenOneShot {
   int id = 0;
   std::string path;
   std::string clip;
+  bool operator==(const ScreenOneShot&) const = default;
 };
 
 // An object drawn in 3D with its animation parameters.
@@ -126,23 +137,27 @@ struct ScreenModelObject {
   // through the camera.
   std::optional<NodeRect> stage;
   std::string stagePath;
+  bool operator==(const ScreenModelObject&) const = default;
 };
 
 struct ScreenCamera {
   engine::Vec3 position;
   engine::Quat rotation;
   float fieldOfView = 60;
+  bool operator==(const ScreenCamera&) const = default;
 };
 
 struct ScreenPose {
   engine::Vec3 position;
   engine::Quat rotation;
+  bool operator==(const ScreenPose&) const = default;
 };
 
 // The simulated AR world: its detected planes and the placement marker.
 struct ScreenAr {
   std::vector<ScreenPose> planes;
   std::optional<ScreenPose> marker;  // set while the marker shows
+  bool operator==(const ScreenAr&) const = default;
 };
 
 struct ScreenModel {
@@ -163,11 +178,15 @@ struct ScreenModel {
 
   // The node with `id`, or nullptr.
   const ScreenNode* Node(int id) const;
+  // Whether the two show the same: everything but the frame count and the running time, which
+  // reach the screen only inside the texts that show them.
+  bool ShowsSameAs(const ScreenModel& other) const;
   nlohmann::json ToJson() const;
 };
 
 // Builds screen models of one runtime, remembering what is needed from one to the next (the
-// one-shots already seen).
+// one-shots and clip starts already seen). A clip that started and ended since the last model
+// is in `oneShots`, so it is heard once all the same.
 class ScreenModelBuilder {
  public:
   static constexpr std::size_t kOneShotsKept = 32;
@@ -183,6 +202,7 @@ class ScreenModelBuilder {
   Driver& driver_;
   WebDescriber describeWeb_;
   std::map<int, int> oneShotsSeen_;  // audio node id -> its one-shot count last seen
+  long startsSeen_ = 0;              // the latest engine::ClipStarts number looked at
   std::vector<ScreenOneShot> oneShots_;
   long nextOneShot_ = 1;
 };

@@ -14,12 +14,10 @@ bool ModelStream::Publish(nlohmann::json model) {
     patch = ops.dump();
   }
   auto next = std::make_shared<const nlohmann::json>(std::move(model));
-  std::string whole = next->dump();
   {
     std::lock_guard lock(mutex_);
     ++version_;
     model_ = std::move(next);
-    wholeText_ = std::move(whole);
     if (!patch.empty()) {
       patchBytes_ += patch.size();
       ++patchCount_;
@@ -42,6 +40,12 @@ std::vector<StreamEvent> ModelStream::Next(long version, int waitMs) {
   const bool haveAll = version > 0 && version < version_ && !patches_.empty() &&
                        patches_.front().version <= version + 1;
   if (!haveAll) {
+    // Made once per version, and only for a stream that needs it: most publications go out
+    // as patches alone.
+    if (wholeVersion_ != version_) {
+      wholeText_ = model_->dump();
+      wholeVersion_ = version_;
+    }
     out.push_back({version_, true, wholeText_});
     return out;
   }
@@ -82,6 +86,23 @@ std::size_t ModelStream::PatchBytes() const {
 long ModelStream::PatchCount() const {
   std::lock_guard lock(mutex_);
   return patchCount_;
+}
+
+ScreenPublisher::ScreenPublisher(host::Driver& driver, ModelStream& stream,
+                                 host::ScreenModelBuilder::WebDescriber describeWeb)
+    : runtime_(driver.GetRuntime()), builder_(driver, std::move(describeWeb)), stream_(stream) {}
+
+long ScreenPublisher::Look(bool inputs) {
+  const std::uint64_t work = runtime_.WorkVersion();
+  const std::uint64_t structure = runtime_.StructureVersion();
+  if (shown_ && !inputs && work == work_ && structure == structure_) return stream_.Version();
+  work_ = work;
+  structure_ = structure;
+  host::ScreenModel model = builder_.Build();
+  if (shown_ && model.ShowsSameAs(*shown_)) return stream_.Version();
+  stream_.Publish(model.ToJson());
+  shown_ = std::move(model);
+  return stream_.Version();
 }
 
 std::string FormatEvent(const StreamEvent& event) {

@@ -4,13 +4,18 @@
 // model, and a JSON Patch for each change. The frame thread writes; server threads only read.
 
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "hosts/common/driver.hpp"
+#include "hosts/common/screen_model.hpp"
 
 namespace web {
 
@@ -50,12 +55,35 @@ class ModelStream {
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::shared_ptr<const nlohmann::json> model_;
-  std::string wholeText_;
+  std::string wholeText_;  // the text of the model of wholeVersion_, made when a stream asks
+  long wholeVersion_ = 0;
   long version_ = 0;
   std::deque<StreamEvent> patches_;  // the newest kPatchesKept, oldest first
   bool closed_ = false;
   std::size_t patchBytes_ = 0;
   long patchCount_ = 0;
+};
+
+// The screen model of one driver's runtime on a stream. A look after frames builds the model
+// only when the runtime did something since the last look (a hook, a routine, an input, a
+// change of its objects), and publishes it only when it shows something else: while nothing
+// changes, nothing is built, written or sent.
+class ScreenPublisher {
+ public:
+  // `describeWeb`: as for host::ScreenModelBuilder.
+  ScreenPublisher(host::Driver& driver, ModelStream& stream,
+                  host::ScreenModelBuilder::WebDescriber describeWeb = {});
+  // After frames and inputs; `inputs` says whether inputs were applied since the last look
+  // (some change what the runtime's versions do not follow, as a detected plane). Returns the
+  // stream's version.
+  long Look(bool inputs);
+
+ private:
+  engine::Runtime& runtime_;
+  host::ScreenModelBuilder builder_;
+  ModelStream& stream_;
+  std::optional<host::ScreenModel> shown_;  // the model last published
+  std::uint64_t work_ = 0, structure_ = 0;  // the runtime's versions at the last build
 };
 
 // The text of one server-sent event.

@@ -13,6 +13,7 @@
 #include "app/state/progress_file.hpp"
 #include "app/web/sample_web_view.hpp"
 #include "engine/core/runtime.hpp"
+#include "engine/ui/input.hpp"
 #include "engine/web/web.hpp"
 #include "hosts/common/app_instance.hpp"
 #include "hosts/common/driver.hpp"
@@ -31,6 +32,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr double kFrameSeconds = 1.0 / 60.0;
+// How long an idle frame thread sleeps before it looks again whether a stop was asked for
+// (Ctrl-C's handler cannot wake it).
+constexpr double kIdleLookSeconds = 0.25;
 constexpr std::uintmax_t kLogKeptBytes = 4u << 20;
 
 // The steady clock, running `speed` times faster.
@@ -87,6 +91,11 @@ void OpenInBrowser(const std::string& url, std::ostream& err) {
   }
   // The opener returns at once; its exit is collected without waiting for it.
   if (pid > 0) waitpid(pid, nullptr, WNOHANG);
+}
+
+// Whether a frame would do nothing but move the clocks on.
+bool Idle(engine::Runtime& runtime) {
+  return !runtime.FramesHaveWork() && runtime.Shared<engine::Touches>().touches.empty();
 }
 
 InputOutcome ProgressDone(app::ProgressOutcome done) {
@@ -155,7 +164,6 @@ int Serve(const ServeOptions& options, std::ostream& out, std::ostream& err) {
   BrowserWebViews views(pages, pagesKey);
   runtime.Shared<engine::WebViewHost>() = views.Host();
   host::Driver driver(runtime);
-  host::ScreenModelBuilder builder(driver, [&views](host::ScreenWeb& web) { views.Describe(web); });
   if (const std::string why = app.Start(); !why.empty()) {
     err << "entrena: the app could not start: " << why << std::endl;
     return 2;
@@ -179,11 +187,9 @@ int Serve(const ServeOptions& options, std::ostream& out, std::ostream& err) {
     return 2;
   }
 
-  auto publish = [&] {
-    stream.Publish(builder.Build().ToJson());
-    return stream.Version();
-  };
-  publish();
+  ScreenPublisher publisher(driver, stream,
+                            [&views](host::ScreenWeb& web) { views.Describe(web); });
+  publisher.Look(true);
   server.Start();
 
   const std::string address =
@@ -199,20 +205,31 @@ int Serve(const ServeOptions& options, std::ostream& out, std::ostream& err) {
   double next = real.Now();
   while (!host::StopRequested()) {
     std::vector<InputQueue::Item> items = inputs.TakeAll();
-    std::vector<InputOutcome> outcomes;
-    outcomes.reserve(items.size());
-    for (auto& item : items) outcomes.push_back(Apply(driver, views, item.input));
     const double now = real.Now();
+    // Frame time is brought up to the clock before inputs are applied, so that an input that
+    // ends a wait (or starts a timer) happens at its own time, not at the frame before it.
     if (now >= next || !items.empty()) {
       driver.CatchUp();
       if (now >= next) next = std::max(next + kFrameSeconds, now - kFrameSeconds);
     }
-    const long version = publish();
+    std::vector<InputOutcome> outcomes;
+    outcomes.reserve(items.size());
+    for (auto& item : items) outcomes.push_back(Apply(driver, views, item.input));
+    const long version = publisher.Look(!items.empty());
     for (std::size_t i = 0; i < items.size(); ++i) {
       outcomes[i].version = version;
       items[i].done.set_value(std::move(outcomes[i]));
     }
-    inputs.Wait(next - real.Now());
+    // With nothing scheduled (no hook, routine, clip, fetch or destruction waiting, no finger
+    // down) frames would only move the clocks on: the thread sleeps until an input, looking
+    // now and then for a stop; the frames it slept through then run at once, each with
+    // nothing to do.
+    if (Idle(runtime)) {
+      inputs.Wait(kIdleLookSeconds);
+      next = real.Now();
+    } else {
+      inputs.Wait(next - real.Now());
+    }
   }
   inputs.Close();
   server.Stop();

@@ -1,12 +1,15 @@
 // The browser host's parts that need no browser: request checks, input reading, the model
-// stream and the web view's page addresses. The server itself is tested against a running
-// program by tests/browser.
+// stream, what is published on it and the web view's page addresses. The server itself is tested
+// against a running program by tests/browser.
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/prefs.hpp"
 #include "engine/web/web.hpp"
+#include "hosts/common/app_instance.hpp"
+#include "hosts/common/driver.hpp"
 #include "hosts/web/browser_web_view.hpp"
 #include "hosts/web/input.hpp"
 #include "hosts/web/model_stream.hpp"
@@ -158,6 +161,37 @@ TEST(BrowserModelStream, AStreamGetsTheWholeModelThenPatchesThenTheWholeAgainWhe
   EXPECT_TRUE(events[0].whole);
   stream.Close();
   EXPECT_TRUE(stream.Next(1, 1000).empty());
+}
+
+TEST(BrowserModelStream, FramesThatChangeNothingOnScreenPublishNothing) {
+  host::AppInstance app{[] {
+    host::AppSetup setup;
+    setup.content = ENTRENA_FIXTURES "/cli";
+    setup.prefs = std::make_unique<engine::MemoryPrefs>();
+    return setup;
+  }()};
+  ASSERT_EQ(app.Start(), "");
+  host::Driver driver(app.GetRuntime());
+  web::ModelStream stream;
+  web::ScreenPublisher publisher(driver, stream);
+  const long first = publisher.Look(true);
+  EXPECT_EQ(first, 1);
+  // Frames move the frame count and the running time only: the model stays as it was.
+  for (int i = 0; i < 120; ++i) {
+    driver.Frame(1 / 60.0);
+    EXPECT_EQ(publisher.Look(false), first);
+  }
+  EXPECT_EQ(publisher.Look(true), first);  // an input that changed nothing either
+  EXPECT_EQ(stream.PatchCount(), 0);
+  // A change on screen is published, with the frame count it happened at.
+  ASSERT_TRUE(driver.Type(driver.Find(std::string("Canvas/Name")), "Ana"));
+  EXPECT_EQ(publisher.Look(true), first + 1);
+  const auto events = stream.Next(first, 0);
+  ASSERT_EQ(events.size(), 1u);
+  const std::string patch = events[0].data;
+  EXPECT_NE(patch.find("Ana"), std::string::npos) << patch;
+  EXPECT_NE(patch.find("/frame"), std::string::npos) << patch;
+  EXPECT_EQ(json::parse(stream.Next(0, 0)[0].data)["frame"], app.GetRuntime().GetTime().frameCount);
 }
 
 TEST(BrowserWebView, OnlyTheDataFoldersPageCopiesHaveAnAddressInThePage) {

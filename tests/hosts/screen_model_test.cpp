@@ -99,6 +99,26 @@ TEST(ScreenModels, MediaCameraAndOneShotsReachTheJson) {
   EXPECT_TRUE(node.contains("id") && node.contains("path"));
 }
 
+TEST(ScreenModels, AClipThatStartedAndStoppedBetweenTwoModelsIsHeardOnce) {
+  MenuWorld w;
+  w.models.Build();
+  auto play = [&] { ASSERT_TRUE(w.driver.Press(w.driver.Find(std::string("Canvas/Play")))); };
+  auto stop = [&] { ASSERT_TRUE(w.driver.Press(w.driver.Find(std::string("Canvas/Stop")))); };
+  play();
+  stop();
+  play();  // and once more, still playing when the model is built
+  host::ScreenModel model = w.models.Build();
+  ASSERT_EQ(model.oneShots.size(), 1u);
+  EXPECT_EQ(model.oneShots[0].clip, "beep.wav");
+  EXPECT_EQ(model.oneShots[0].path, "Music");
+  ASSERT_EQ(model.audio.size(), 1u);
+  EXPECT_TRUE(model.audio[0].playing);  // the play still under way is heard as playing
+  // A start already seen is not heard again, while it plays or after it stops.
+  EXPECT_EQ(w.models.Build().oneShots.size(), 1u);
+  stop();
+  EXPECT_EQ(w.models.Build().oneShots.size(), 1u);
+}
+
 TEST(Drivers, InputsAreRefusedWithWhatWasFound) {
   MenuWorld w;
   EXPECT_EQ(w.driver.Press(nullptr).found, "no object");

@@ -43,6 +43,11 @@ const hooks: EntrenaHooks = {
   wakeLock: false,
   version: 0,
 };
+// What the layer draws and whether sound is heard change between models too (a 3D model
+// arriving, the audio unlocking), and a model comes only when the screen changes: both are
+// read when asked for.
+Object.defineProperty(hooks, "drawn", { get: () => layer.drawn() });
+Object.defineProperty(hooks, "audible", { get: () => sound.audible });
 window.entrena = hooks;
 
 async function send(input: object): Promise<void> {
@@ -321,9 +326,7 @@ function draw(): void {
   showVideos(model);
   web.update(model);
   sound.update(model);
-  hooks.audible = sound.audible;
   layer.update(model);
-  hooks.drawn = layer.drawn();
   void keepAwake(workoutRunning(model));
 }
 // Each model is drawn as it arrives (the stream sends at most one per frame), so a press shows
