@@ -10,7 +10,7 @@
 
 #include "app/components.hpp"
 #include "engine/core/paths.hpp"
-#include "engine/store/sqlite_prefs.hpp"
+#include "hosts/common/durable_prefs.hpp"
 #include "hosts/common/script_text.hpp"
 
 namespace host {
@@ -49,7 +49,7 @@ AppInstance::AppInstance(AppSetup setup) : sink_(std::move(setup.logSink)) {
   std::unique_ptr<engine::Prefs> prefs = std::move(setup.prefs);
   if (!prefs) {
     MakePrivateFolder(setup.data);
-    prefs = engine::SqlitePrefs::Open(setup.data, storeLog_);
+    prefs = OpenDurablePrefs(setup.data, storeLog_);
   }
   runtime_ = std::make_unique<engine::Runtime>(*registry_, std::move(prefs));
   engine::Runtime& rt = *runtime_;

@@ -1,0 +1,186 @@
+// The phone build's host: one app instance in a Worker, moved by the Worker's calls. The page
+// sends inputs as messages; the Worker hands each to Input between frames, calls Tick on the
+// browser's clock and posts what Tick returns (the whole screen model, or a JSON Patch against
+// the one before) to the page, as `entrena serve` sends them over its event stream.
+
+#include <emscripten.h>
+#include <emscripten/bind.h>
+
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "app/web/sample_web_view.hpp"
+#include "engine/web/web.hpp"
+#include "hosts/common/app_instance.hpp"
+#include "hosts/common/driver.hpp"
+#include "hosts/common/progress_file.hpp"
+#include "hosts/common/screen_model.hpp"
+#include "hosts/web/browser_web_view.hpp"
+#include "hosts/web/input.hpp"
+#include "hosts/web/model_stream.hpp"
+
+// Each log line goes to the Worker's Module.entrenaLog.
+// clang-format off
+EM_JS(void, entrena_log, (const char* line), { Module["entrenaLog"](UTF8ToString(line)); });
+// clang-format on
+
+namespace wasm {
+
+namespace {
+
+using nlohmann::json;
+
+// The browser's clock (performance.now), running `speed` times faster. Frames are asked for by
+// the Worker, so nothing here ever sleeps.
+class BrowserClock final : public host::Clock {
+ public:
+  explicit BrowserClock(double speed) : speed_(speed) {}
+  double Now() override { return emscripten_get_now() / 1000.0 * speed_; }
+  void Sleep(double) override {}
+
+ private:
+  double speed_;
+};
+
+// What the page's answer to an input says: the HTTP status and body that `entrena serve` would
+// give for it, as JSON text {"status", "body"}.
+std::string Answer(int status, json body) {
+  return json{{"status", status}, {"body", std::move(body)}}.dump();
+}
+
+class WorkerApp {
+ public:
+  WorkerApp(const std::string& content, const std::string& data, double speed)
+      : clock_(speed > 0 ? speed : 1) {
+    host::AppSetup setup;
+    setup.content = content;
+    setup.data = data;
+    setup.logSink = [](const std::string& line) { entrena_log(line.c_str()); };
+    app_ = std::make_unique<host::AppInstance>(std::move(setup));
+    engine::Runtime& runtime = app_->GetRuntime();
+    views_ = std::make_unique<web::BrowserWebViews>(app_->GetPaths().data /
+                                                    app::SampleWebView::kPagesFolder);
+    runtime.Shared<engine::WebViewHost>() = views_->Host();
+    driver_ = std::make_unique<host::Driver>(runtime);
+    builder_ = std::make_unique<host::ScreenModelBuilder>(*driver_);
+  }
+
+  // Loads the start scene and starts following the clock; "" or why the app could not start.
+  std::string Start() {
+    const std::string why = app_->Start();
+    if (why.empty()) driver_->Follow(clock_);
+    Publish();
+    return why;
+  }
+
+  // Runs the frames due by now; "" when the screen did not change, else "model VERSION\nJSON"
+  // or "patch VERSION\nJSON".
+  std::string Tick() {
+    driver_->CatchUp();
+    return Publish();
+  }
+
+  // Applies one input (the body `entrena serve` takes on POST /input) between frames; answers
+  // {"status", "body"} as serve does.
+  std::string Input(const std::string& body) {
+    const auto latest = stream_.Latest();
+    web::ParsedInput parsed = web::ParseInput(body, latest.get());
+    if (!parsed.error.empty()) return Answer(400, {{"applied", false}, {"error", parsed.error}});
+    std::string why;
+    const bool applied = Apply(parsed.input, why);
+    pendingEvent_ = Publish();
+    if (!applied) return Answer(409, {{"applied", false}, {"error", why}});
+    return Answer(200, {{"applied", true}, {"version", stream_.Version()}});
+  }
+
+  // What a frame or an input published last and Tick or Input did not hand out yet.
+  std::string TakeEvent() { return std::exchange(pendingEvent_, {}); }
+
+  // The progress file of what the store holds.
+  std::string Export() {
+    return host::ProgressToJson(host::ReadProgress(app_->GetRuntime().GetPrefs()));
+  }
+
+  // Imports a progress file, all or nothing, as serve's POST /import does.
+  std::string Import(const std::string& text) {
+    std::string error;
+    const std::optional<host::Progress> progress = host::ParseProgress(text, error);
+    if (!progress) {
+      return Answer(400, {{"applied", false}, {"error", error + "; nothing was imported"}});
+    }
+    const std::string why = host::ImportIntoRunningApp(app_->GetRuntime(), *progress);
+    pendingEvent_ = Publish();
+    if (!why.empty()) return Answer(500, {{"applied", false}, {"error", why}});
+    return Answer(200, {{"applied", true}, {"version", stream_.Version()}});
+  }
+
+ private:
+  bool Apply(web::PageInput& input, std::string& why) {
+    host::Driver& d = *driver_;
+    auto result = [&](const host::InputResult& r) {
+      why = r.found;
+      return r.applied;
+    };
+    if (auto* press = std::get_if<web::PressInput>(&input)) return result(d.Press(d.Find(press->id)));
+    if (auto* type = std::get_if<web::TypeInput>(&input)) {
+      return result(d.Type(d.Find(type->id), type->text));
+    }
+    if (auto* touch = std::get_if<web::TouchInput>(&input)) {
+      d.Touch(touch->finger, touch->phase, host::ScreenPoint{touch->x, touch->y});
+      return true;
+    }
+    if (auto* camera = std::get_if<web::CameraInput>(&input)) {
+      if (d.CameraPose(camera->position, camera->rotation)) return true;
+      why = "the scene has no camera";
+      return false;
+    }
+    if (auto* plane = std::get_if<web::PlaneInput>(&input)) {
+      d.Plane(plane->height);
+      return true;
+    }
+    if (std::holds_alternative<web::NoPlanesInput>(input)) {
+      d.NoPlanes();
+      return true;
+    }
+    if (auto* event = std::get_if<web::WebEventInput>(&input)) return views_->Deliver(*event, why);
+    why = "this input goes by its own message";
+    return false;
+  }
+
+  std::string Publish() {
+    json model = builder_->Build().ToJson();
+    views_->Describe(model);
+    const long seen = stream_.Version();
+    if (!stream_.Publish(std::move(model))) return {};
+    const std::vector<web::StreamEvent> events = stream_.Next(seen, 0);
+    if (events.empty()) return {};
+    // One event: the whole model after nothing, else the one patch since `seen`.
+    const web::StreamEvent& e = events.back();
+    return (e.whole ? "model " : "patch ") + std::to_string(e.version) + "\n" + e.data;
+  }
+
+  BrowserClock clock_;
+  std::unique_ptr<host::AppInstance> app_;
+  std::unique_ptr<web::BrowserWebViews> views_;
+  std::unique_ptr<host::Driver> driver_;
+  std::unique_ptr<host::ScreenModelBuilder> builder_;
+  web::ModelStream stream_;
+  std::string pendingEvent_;
+};
+
+}  // namespace
+
+EMSCRIPTEN_BINDINGS(entrena) {
+  emscripten::class_<WorkerApp>("WorkerApp")
+      .constructor<std::string, std::string, double>()
+      .function("start", &WorkerApp::Start)
+      .function("tick", &WorkerApp::Tick)
+      .function("input", &WorkerApp::Input)
+      .function("takeEvent", &WorkerApp::TakeEvent)
+      .function("exportProgress", &WorkerApp::Export)
+      .function("importProgress", &WorkerApp::Import);
+}
+
+}  // namespace wasm
