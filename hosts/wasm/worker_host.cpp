@@ -95,6 +95,13 @@ class WorkerApp {
     return Answer(200, {{"applied", true}, {"version", stream_.Version()}});
   }
 
+  // The whole model as last published: "model VERSION\nJSON" ("" before the start).
+  std::string Whole() {
+    const std::vector<web::StreamEvent> events = stream_.Next(0, 0);
+    if (events.empty()) return {};
+    return "model " + std::to_string(events.front().version) + "\n" + events.front().data;
+  }
+
   // What a frame or an input published last and Tick or Input did not hand out yet.
   std::string TakeEvent() { return std::exchange(pendingEvent_, {}); }
 
@@ -179,6 +186,7 @@ EMSCRIPTEN_BINDINGS(entrena) {
       .function("tick", &WorkerApp::Tick)
       .function("input", &WorkerApp::Input)
       .function("takeEvent", &WorkerApp::TakeEvent)
+      .function("whole", &WorkerApp::Whole)
       .function("exportProgress", &WorkerApp::Export)
       .function("importProgress", &WorkerApp::Import);
 }

@@ -1,6 +1,7 @@
-// The page of Entrena's browser host: follows the app's screen model over one server-sent
-// events stream (the whole model, then JSON Patch per changed frame) and draws it; sends the
-// person's presses, typing and touches back as inputs.
+// The page of Entrena's browser host: follows the app's screen model (the whole model, then
+// JSON Patch per changed frame) and draws it; sends the person's presses, typing and touches
+// back as inputs. The transport (transport.ts) is serve's event stream or the static site's
+// Worker.
 
 import { applyPatch, type Json, type Operation } from "./patch";
 import { CANVAS_HEIGHT, CANVAS_WIDTH, type ScreenModel, type ScreenNode } from "./model";
@@ -8,6 +9,7 @@ import { UiRenderer } from "./render";
 import { Sound, type Played } from "./audio";
 import { WebFrame } from "./webframe";
 import { startLayer3d, type Drawn } from "./layer3d";
+import { pageTransport, type ProgressPath } from "./transport";
 
 interface EntrenaHooks {
   model: ScreenModel | null;
@@ -49,15 +51,12 @@ const hooks: EntrenaHooks = {
 Object.defineProperty(hooks, "drawn", { get: () => layer.drawn() });
 Object.defineProperty(hooks, "audible", { get: () => sound.audible });
 window.entrena = hooks;
+const transport = pageTransport(status);
 
 async function send(input: object): Promise<void> {
   try {
-    const res = await fetch("/input", {
-      method: "POST",
-      headers: { "Content-Type": "application/json" },
-      body: JSON.stringify(input),
-    });
-    if (!res.ok && res.status === 401) status.textContent = "La sesión ha caducado: abre de nuevo la dirección que mostró entrena.";
+    const res = await transport.send(input);
+    if (res.status === 401) status.textContent = "La sesión ha caducado: abre de nuevo la dirección que mostró entrena.";
   } catch {
     status.textContent = "Sin conexión con la app.";
   }
@@ -247,14 +246,10 @@ function reasonOf(status: number, answer: ProgressAnswer): string {
   return `la app respondió con el error ${status}`;
 }
 
-async function progressRequest(path: string, body?: string): Promise<[number, ProgressAnswer]> {
-  const res = await fetch(path, {
-    method: "POST",
-    headers: { "Content-Type": "application/json" },
-    body: body ?? "",
-  });
-  const answer = (await res.json().catch(() => ({}))) as ProgressAnswer;
-  return [res.ok && answer.applied ? 200 : res.status, answer];
+async function progressRequest(path: ProgressPath, body?: string): Promise<[number, ProgressAnswer]> {
+  const res = await transport.progress(path, body ?? "");
+  const answer = res.body as ProgressAnswer;
+  return [res.status === 200 && answer.applied ? 200 : res.status, answer];
 }
 
 // `ok` when it was done; else what `subject` is now (applied but not saved yet) or what was
@@ -340,32 +335,32 @@ function changed(): void {
 }
 
 function connect(): void {
-  const events = new EventSource("/events");
-  events.addEventListener("open", () => {
-    hooks.connected = true;
-    status.textContent = "";
-  });
-  events.addEventListener("model", (e) => {
-    model = JSON.parse((e as MessageEvent).data) as ScreenModel;
-    hooks.version = Number((e as MessageEvent).lastEventId);
-    changed();
-  });
-  events.addEventListener("patch", (e) => {
-    if (!model) return;
-    try {
-      model = applyPatch(model as unknown as Json, JSON.parse((e as MessageEvent).data) as Operation[]) as unknown as ScreenModel;
-      hooks.version = Number((e as MessageEvent).lastEventId);
+  transport.connect({
+    open() {
+      hooks.connected = true;
+      status.textContent = "";
+    },
+    model(text, version) {
+      model = JSON.parse(text) as ScreenModel;
+      hooks.version = version;
       changed();
-    } catch {
-      // Out of step: start again from the whole model.
-      events.close();
-      model = null;
-      connect();
-    }
-  });
-  events.addEventListener("error", () => {
-    hooks.connected = false;
-    status.textContent = "Reconectando con la app…";
+    },
+    patch(text, version) {
+      if (!model) return;
+      try {
+        model = applyPatch(model as unknown as Json, JSON.parse(text) as Operation[]) as unknown as ScreenModel;
+        hooks.version = version;
+        changed();
+      } catch {
+        // Out of step: start again from the whole model.
+        model = null;
+        connect();
+      }
+    },
+    error() {
+      hooks.connected = false;
+      status.textContent = "Reconectando con la app…";
+    },
   });
 }
 connect();

@@ -1,0 +1,130 @@
+// Builds the static site of the phone build into one folder:
+//   node build-site.mjs OUT PAGE MODULE CONTENT
+// OUT is emptied first. PAGE is the built page (index.html, app.js, app.css), MODULE the folder
+// of entrena.js and entrena.wasm, CONTENT the app's content folder. The site:
+//   index.html                 the page, whose transport is the Worker (data-transport)
+//   app/                       app.js, app.css, worker.js, entrena.js, entrena.wasm
+//   assets/, models/           the content's pictures, clips and 3D models, as the page asks
+//   content/                   app.json, scenes/, templates/, shipped/ (the module's own)
+//   content-files.json         what the Worker puts into the module's file system
+//   manifest.webmanifest, icons/   the installable app, icons made from the app's logo
+//   sw.js                      the service worker, whose cache is named after the build
+import { execFileSync } from "node:child_process";
+import { createHash } from "node:crypto";
+import { copyFileSync, mkdirSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { dirname, join, relative } from "node:path";
+import { fileURLToPath } from "node:url";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const [out, page, module, content] = process.argv.slice(2);
+if (!content) {
+  console.error("usage: node build-site.mjs OUT PAGE MODULE CONTENT");
+  process.exit(2);
+}
+
+rmSync(out, { recursive: true, force: true });
+mkdirSync(join(out, "app"), { recursive: true });
+
+function copy(from, to) {
+  mkdirSync(dirname(to), { recursive: true });
+  copyFileSync(from, to);
+}
+function copyTree(from, to, keep = () => true) {
+  for (const entry of readdirSync(from, { withFileTypes: true })) {
+    const source = join(from, entry.name);
+    if (entry.isDirectory()) copyTree(source, join(to, entry.name), keep);
+    else if (entry.isFile() && keep(entry.name)) copy(source, join(to, entry.name));
+  }
+}
+function filesBelow(folder) {
+  const found = [];
+  for (const entry of readdirSync(folder, { withFileTypes: true })) {
+    const path = join(folder, entry.name);
+    if (entry.isDirectory()) found.push(...filesBelow(path));
+    else if (entry.isFile()) found.push(path);
+  }
+  return found;
+}
+
+// ---- the page, the module and the Worker -------------------------------------------------
+for (const name of ["app.js", "app.css"]) copy(join(page, name), join(out, "app", name));
+for (const name of ["entrena.js", "entrena.wasm"]) copy(join(module, name), join(out, "app", name));
+copy(join(here, "worker.js"), join(out, "app", "worker.js"));
+
+const THEME = "#0f766e";
+let index = readFileSync(join(page, "index.html"), "utf8");
+const head = [
+  `<meta name="theme-color" content="${THEME}">`,
+  `<link rel="manifest" href="manifest.webmanifest">`,
+  `<link rel="icon" href="icons/icon-192.png" sizes="192x192">`,
+  `<link rel="apple-touch-icon" href="icons/icon-180.png">`,
+].join("\n  ");
+if (!/<html lang="es">/.test(index) || !/<\/title>/.test(index)) {
+  throw new Error(`${page}/index.html: no <html lang="es"> or <title> to build the site's page on`);
+}
+index = index
+  .replace(`<html lang="es">`, `<html lang="es" data-transport="worker">`)
+  .replace(/<\/title>/, `</title>\n  ${head}`);
+writeFileSync(join(out, "index.html"), index);
+
+// ---- the content ---------------------------------------------------------------------------
+const notes = (name) => name !== "README.md";
+copyTree(join(content, "assets"), join(out, "assets"), notes);
+copyTree(join(content, "models"), join(out, "models"), notes);
+copy(join(content, "app.json"), join(out, "content", "app.json"));
+for (const folder of ["scenes", "templates", "shipped"]) {
+  copyTree(join(content, folder), join(out, "content", folder), notes);
+}
+const moduleFiles = ["content", "assets", "models"]
+  .flatMap((f) => filesBelow(join(out, f)))
+  .map((f) => relative(out, f).split("\\").join("/"))
+  .sort();
+writeFileSync(join(out, "content-files.json"), JSON.stringify({ files: moduleFiles }) + "\n");
+
+// ---- installing: icons from the logo, the manifest ---------------------------------------
+const logo = join(content, "assets", "logo.svg");
+mkdirSync(join(out, "icons"), { recursive: true });
+for (const size of [180, 192, 512]) {
+  execFileSync("rsvg-convert", ["-w", String(size), "-h", String(size), "-o",
+    join(out, "icons", `icon-${size}.png`), logo]);
+}
+const manifest = {
+  name: "Entrena",
+  short_name: "Entrena",
+  description: "Entrenamientos guiados en casa y en el parque, también sin conexión.",
+  lang: "es",
+  dir: "ltr",
+  id: "./",
+  start_url: "./",
+  scope: "./",
+  display: "standalone",
+  orientation: "portrait",
+  theme_color: THEME,
+  background_color: "#f4f6f8",
+  categories: ["health", "fitness"],
+  icons: [
+    { src: "icons/icon-192.png", sizes: "192x192", type: "image/png", purpose: "any" },
+    { src: "icons/icon-512.png", sizes: "512x512", type: "image/png", purpose: "any" },
+  ],
+};
+writeFileSync(join(out, "manifest.webmanifest"), JSON.stringify(manifest, null, 2) + "\n");
+
+// ---- the service worker: every file of the site, under the build's version ---------------
+const siteFiles = filesBelow(out)
+  .map((f) => relative(out, f).split("\\").join("/"))
+  .sort();
+const hash = createHash("sha256");
+for (const f of siteFiles) {
+  hash.update(f + "\0");
+  hash.update(readFileSync(join(out, f)));
+}
+const version = hash.digest("hex").slice(0, 12);
+const cached = ["./", ...siteFiles];
+const sw = readFileSync(join(here, "sw.js"), "utf8")
+  .replace("@VERSION@", version)
+  .replace("@FILES@", JSON.stringify(cached));
+writeFileSync(join(out, "sw.js"), sw);
+writeFileSync(join(out, "version.txt"), version + "\n");
+
+const bytes = siteFiles.reduce((n, f) => n + statSync(join(out, f)).size, 0);
+console.log(`site ${version}: ${siteFiles.length + 1} files, ${(bytes / 1048576).toFixed(1)} MB in ${out}`);

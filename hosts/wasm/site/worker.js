@@ -1,0 +1,172 @@
+// The static site's Worker: the app's module (entrena.js, entrena.wasm) with the content in its
+// file system and its store in IndexedDB. It runs the frames on the browser's clock, hands the
+// page's inputs to the app between frames and posts the screen model's texts back, the same
+// texts `entrena serve` streams.
+//
+// The store: one IndexedDB database ("entrena"; "entrena-fresh", emptied at each start, for
+// ?fresh) with two object stores, "prefs" (KEY -> int or string) and "history" (the finished
+// workouts in the order they were added). Each commit of the app (a frame's writes) is one
+// readwrite transaction with strict durability: the browser applies all of it or nothing, and a
+// write counts as kept once its transaction's "complete" event has fired (the page's
+// window.entrenaSite.kept counts them).
+"use strict";
+
+importScripts("entrena.js");
+
+const FRAME_MS = 1000 / 60;
+let app = null;
+let db = null;
+let commits = 0;
+let failedSince = false; // a transaction failed after the app handed it over
+
+function post(message) {
+  self.postMessage(message);
+}
+
+function openDatabase(name) {
+  return new Promise((resolve, reject) => {
+    const req = indexedDB.open(name, 1);
+    req.onupgradeneeded = () => {
+      req.result.createObjectStore("prefs");
+      req.result.createObjectStore("history", { autoIncrement: true });
+    };
+    req.onsuccess = () => resolve(req.result);
+    req.onerror = () => reject(req.error);
+    req.onblocked = () => reject(new Error(`the store ${name} is held by another tab`));
+  });
+}
+
+function deleteDatabase(name) {
+  return new Promise((resolve, reject) => {
+    const req = indexedDB.deleteDatabase(name);
+    req.onsuccess = () => resolve();
+    req.onerror = () => reject(req.error);
+    req.onblocked = () => reject(new Error(`the store ${name} is held by another tab`));
+  });
+}
+
+function request(req) {
+  return new Promise((resolve, reject) => {
+    req.onsuccess = () => resolve(req.result);
+    req.onerror = () => reject(req.error);
+  });
+}
+
+// What the store holds, as the module's BrowserPrefs reads it.
+async function snapshot() {
+  const tx = db.transaction(["prefs", "history"], "readonly");
+  const prefs = tx.objectStore("prefs");
+  const [keys, values, history] = await Promise.all([
+    request(prefs.getAllKeys()),
+    request(prefs.getAll()),
+    request(tx.objectStore("history").getAll()),
+  ]);
+  const out = { prefs: {}, history };
+  keys.forEach((k, i) => (out.prefs[k] = values[i]));
+  return JSON.stringify(out);
+}
+
+// One commit of the app: {"set": {KEY: value}, "replace": bool, "add": [records]}.
+function commit(text) {
+  if (!db) return 0;
+  const batch = JSON.parse(text);
+  let tx;
+  try {
+    tx = db.transaction(["prefs", "history"], "readwrite", { durability: "strict" });
+  } catch (e) {
+    return 0; // the database is closing or gone: the app keeps the writes pending
+  }
+  const prefs = tx.objectStore("prefs");
+  for (const [key, value] of Object.entries(batch.set)) prefs.put(value, key);
+  const history = tx.objectStore("history");
+  if (batch.replace) history.clear();
+  for (const record of batch.add) history.add(record);
+  tx.oncomplete = () => post({ kind: "kept", commits: ++commits });
+  const failed = () => {
+    failedSince = true;
+    post({ kind: "storeError", why: String(tx.error ?? "the transaction was aborted") });
+  };
+  tx.onabort = failed;
+  const answer = failedSince ? -1 : 1;
+  failedSince = false;
+  return answer;
+}
+
+// Puts the content into the module's file system, fetched from the site (the service worker
+// answers from its cache when offline). The list is the site's content-files.json.
+async function loadContent(Module) {
+  const list = await (await fetch("../content-files.json")).json();
+  const files = await Promise.all(
+    list.files.map(async (site) => {
+      const res = await fetch(`../${site}`);
+      if (!res.ok) throw new Error(`${site}: ${res.status}`);
+      return [site, new Uint8Array(await res.arrayBuffer())];
+    }),
+  );
+  for (const [site, bytes] of files) {
+    // assets/ and models/ are the content's own folders; the rest is under content/.
+    const path = "/content/" + site.replace(/^content\//, "");
+    Module.FS.mkdirTree(path.slice(0, path.lastIndexOf("/")));
+    Module.FS.writeFile(path, bytes);
+  }
+}
+
+function tick() {
+  const text = app.tick();
+  if (text) post({ kind: "event", text });
+}
+
+function answer(seq, json) {
+  const a = JSON.parse(json);
+  post({ kind: "answer", seq, status: a.status, body: a.body });
+  const event = app.takeEvent();
+  if (event) post({ kind: "event", text: event });
+}
+
+function handle(m) {
+  if (m.kind === "input") answer(m.seq, app.input(m.body));
+  else if (m.kind === "import") answer(m.seq, app.importProgress(m.text));
+  else if (m.kind === "undoImport") answer(m.seq, app.undoImport());
+  else if (m.kind === "export") post({ kind: "exported", seq: m.seq, text: app.exportProgress() });
+  else if (m.kind === "whole") post({ kind: "event", text: app.whole() });
+}
+
+async function start(options) {
+  const name = options.fresh ? "entrena-fresh" : "entrena";
+  if (options.fresh) await deleteDatabase(name);
+  db = await openDatabase(name);
+  db.onversionchange = () => db.close();
+  const stored = await snapshot();
+  const Module = await createEntrena({
+    entrenaStore: { open: () => stored, commit },
+    entrenaLog: (line) => {
+      if (line.startsWith("error: ")) console.warn(line);
+    },
+    print: (line) => console.log(line),
+    printErr: (line) => console.warn(line),
+  });
+  await loadContent(Module);
+  app = new Module.WorkerApp("/content", "/data", options.speed);
+  const why = app.start();
+  if (why) throw new Error(why);
+  post({ kind: "event", text: app.whole() });
+  // The browser's clock drives the frames: each runs the frames due by now (the app catches up
+  // a late timer in short frames, so no time is lost).
+  setInterval(tick, FRAME_MS);
+}
+
+let starting = null;
+self.onmessage = (e) => {
+  const m = e.data;
+  if (m.kind === "start") {
+    starting = start(m).catch((err) => post({ kind: "failed", why: String(err?.message ?? err) }));
+    return;
+  }
+  if (m.kind === "whole" && !app) return; // the first model follows the start
+  if (!app) {
+    starting?.then(() => app && handle(m));
+    return;
+  }
+  // Inputs go in between frames, in the order they came.
+  handle(m);
+};
