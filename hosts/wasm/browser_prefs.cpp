@@ -64,8 +64,7 @@ std::unique_ptr<BrowserPrefs> BrowserPrefs::Open(const std::filesystem::path& da
     prefs->Reindex();
   }
   std::vector<engine::WorkoutRecord> records;
-  if (const auto history = stored.find("history");
-      history != stored.end() && history->is_array()) {
+  if (const auto history = stored.find("history"); history != stored.end() && history->is_array()) {
     for (std::size_t i = 0; i < history->size(); ++i) {
       const json& r = (*history)[i];
       if (r.is_object() && r.value("when", json()).is_string() &&
@@ -98,8 +97,9 @@ bool BrowserPrefs::Commit() {
   const int taken = entrena_store_commit(batch.dump().c_str());
   if (taken == 0) {
     if (!failing_) {
-      log_.Error("BrowserPrefs::Commit(): the browser's storage refused the changes; they are "
-                 "kept in memory and saved with the next commit that succeeds");
+      log_.Error(
+          "BrowserPrefs::Commit(): the browser's storage refused the changes; they are "
+          "kept in memory and saved with the next commit that succeeds");
     }
     failing_ = true;
     return false;
@@ -110,8 +110,9 @@ bool BrowserPrefs::Commit() {
   if (taken < 0) {
     // A transaction handed over earlier failed in the browser: which of its writes were lost
     // is not known here, so everything is written again, all at once.
-    log_.Error("BrowserPrefs::Commit(): an earlier save failed in the browser's storage; the "
-               "whole store is written again");
+    log_.Error(
+        "BrowserPrefs::Commit(): an earlier save failed in the browser's storage; the "
+        "whole store is written again");
     for (const auto& [key, value] : values_) dirty_.insert(key);
     history_.ReplaceAll(history_.Records());
     return Commit();

@@ -60,8 +60,7 @@ struct coroutine_handle : coroutine_handle<> {
     return h;
   }
   static coroutine_handle from_promise(Promise& promise) noexcept {
-    return from_address(
-        __builtin_coro_promise(std::addressof(promise), alignof(Promise), true));
+    return from_address(__builtin_coro_promise(std::addressof(promise), alignof(Promise), true));
   }
   Promise& promise() const {
     return *static_cast<Promise*>(__builtin_coro_promise(frame_, alignof(Promise), false));
@@ -83,9 +82,8 @@ struct suspend_never {
 // ---- std::bit_cast --------------------------------------------------------------------------
 
 template <class To, class From>
-  requires(sizeof(To) == sizeof(From) && is_trivially_copyable_v<To> &&
-           is_trivially_copyable_v<From>)
-constexpr To bit_cast(const From& from) noexcept {
+requires(sizeof(To) == sizeof(From) && is_trivially_copyable_v<To> &&
+         is_trivially_copyable_v<From>) constexpr To bit_cast(const From& from) noexcept {
   return __builtin_bit_cast(To, from);
 }
 

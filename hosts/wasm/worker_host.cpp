@@ -130,7 +130,8 @@ class WorkerApp {
       why = r.found;
       return r.applied;
     };
-    if (auto* press = std::get_if<web::PressInput>(&input)) return result(d.Press(d.Find(press->id)));
+    if (auto* press = std::get_if<web::PressInput>(&input))
+      return result(d.Press(d.Find(press->id)));
     if (auto* type = std::get_if<web::TypeInput>(&input)) {
       return result(d.Type(d.Find(type->id), type->text));
     }

@@ -1,0 +1,148 @@
+// The phone build's static site (build/wasm/site, or ENTRENA_SITE) in Debian's chromium with a
+// phone's viewport and touch: the first visit reaches the login screen; a workout finished at
+// ?speed=60 shows on "Mi progreso"; with the network off a reload still runs the app from the
+// offline copy with everything kept; the browser closed and reopened on the same profile finds
+// everything again; the site is installable.
+
+import { after, before, test } from "node:test";
+import assert from "node:assert/strict";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { createRequire } from "node:module";
+import { root, scene, shot, waitForModel, loggedIn, modelNode, node } from "./harness.mjs";
+import { serveSite } from "./site_server.mjs";
+
+const require = createRequire(join(root, "hosts/web/page/node_modules/x.js"));
+const { chromium } = require("playwright-core");
+
+const siteFolder = process.env.ENTRENA_SITE ?? join(root, "build/wasm/site");
+const phone = { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true };
+
+let site;
+before(async () => {
+  site = await serveSite(siteFolder);
+});
+after(async () => {
+  await site?.close();
+});
+
+// A browser on its own profile folder, as a person's phone keeps one.
+async function openProfile(profile) {
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium",
+    args: ["--disable-gpu", "--no-first-run", "--disable-background-networking",
+           "--disable-component-update", "--disable-sync"],
+    ...phone,
+  });
+  context.setDefaultTimeout(60000);
+  const page = context.pages()[0] ?? (await context.newPage());
+  page.problems = [];
+  page.on("pageerror", (e) => page.problems.push(e.message));
+  return { context, page };
+}
+
+// The site's page at `query`, its app started and its first screen past the splash.
+async function visit(page, query = "") {
+  await page.goto(`${site.origin}/${query}`);
+  await waitForModel(page, `m.scene !== ""`, { timeout: 60000 });
+  const failed = await page.evaluate(() => window.entrenaSite.failed);
+  assert.equal(failed, "");
+}
+
+// Until the service worker controls the page and its cache holds this build.
+async function offlineReady(page) {
+  await page.waitForFunction(
+    () => navigator.serviceWorker.controller !== null && window.entrenaSite.version !== "",
+    undefined, { timeout: 120000, polling: 100 });
+}
+
+async function progressTotal(page) {
+  await page.getByRole("button", { name: "Mi progreso", exact: true }).click();
+  await scene(page, "Progreso");
+  return (await modelNode(page, "Canvas/Total")).text.value;
+}
+
+test("a first visit logs in, a workout at ?speed=60 shows on Mi progreso, offline and after a restart", async () => {
+  const profile = mkdtempSync(join(tmpdir(), "entrena-site-"));
+  try {
+    let { context, page } = await openProfile(profile);
+    await visit(page, "?speed=60");
+    await waitForModel(page, `!m.nodes.some((n) => n.path === "Canvas/Splash")`);
+    await scene(page, "Login");
+    await shot(page, "site-01-login");
+    await loggedIn(page);
+
+    await page.getByRole("button", { name: "Rutinas en casa", exact: true }).tap();
+    await page.getByRole("button", { name: "Abdominales", exact: true }).tap();
+    await scene(page, "AbsRutina");
+    await node(page, "Canvas/PanAbs/Temporizador/Iniciar").tap();
+    // Five minutes at sixty times: the unlock it earns is kept when the workout ends.
+    await page.waitForFunction(() => window.entrena.model.nodes.some(
+      (n) => n.path === "Canvas/PanAbs/Temporizador/Reloj" && n.text.value === "00:00"),
+      undefined, { timeout: 120000, polling: 50 });
+    await node(page, "Canvas/Menu").tap();
+    await scene(page, "Menu");
+    await page.getByRole("button", { name: "Volver", exact: true }).tap();
+    const total = "En total: 1 entrenamiento · 5 min";
+    await waitForModel(page, "m.scene === 'Menu'");
+    assert.equal(await progressTotal(page), total);
+    await shot(page, "site-02-progress");
+    const kept = await page.evaluate(() => window.entrenaSite.kept);
+    assert.ok(kept > 0);
+
+    // Offline: the reload comes from the service worker's cache, the store from IndexedDB.
+    await offlineReady(page);
+    await context.setOffline(true);
+    const before = site.stats.requests;
+    await visit(page);
+    assert.equal(site.stats.requests, before, "nothing reached the server while offline");
+    await waitForModel(page, `!m.nodes.some((n) => n.path === "Canvas/Splash")`);
+    await shot(page, "site-03-offline");
+    if ((await page.evaluate(() => window.entrena.model.scene)) === "Login") {
+      await page.getByRole("button", { name: "Entrar" }).tap();
+    }
+    await scene(page, "Menu");
+    await waitForModel(page, `m.nodes.some((n) => n.text && n.text.value === "¡Hola, Ana!")`);
+    assert.equal(await progressTotal(page), total);
+    assert.deepEqual(page.problems, []);
+    await context.close();
+
+    // The browser closed and opened again on the same profile, still offline from the start.
+    ({ context, page } = await openProfile(profile));
+    await context.setOffline(true);
+    await visit(page);
+    await waitForModel(page, `!m.nodes.some((n) => n.path === "Canvas/Splash")`);
+    if ((await page.evaluate(() => window.entrena.model.scene)) === "Login") {
+      await page.getByRole("button", { name: "Entrar" }).tap();
+    }
+    await scene(page, "Menu");
+    await waitForModel(page, `m.nodes.some((n) => n.text && n.text.value === "¡Hola, Ana!")`);
+    assert.equal(await progressTotal(page), total);
+    await context.close();
+  } finally {
+    rmSync(profile, { recursive: true, force: true });
+  }
+});
+
+test("the site is installable: chromium accepts its manifest and service worker", async () => {
+  const profile = mkdtempSync(join(tmpdir(), "entrena-site-"));
+  try {
+    const { context, page } = await openProfile(profile);
+    await visit(page);
+    await offlineReady(page);
+    const cdp = await context.newCDPSession(page);
+    const manifest = await cdp.send("Page.getAppManifest");
+    assert.deepEqual(manifest.errors, []);
+    const parsed = JSON.parse(manifest.data);
+    assert.equal(parsed.lang, "es");
+    assert.equal(parsed.display, "standalone");
+    assert.equal(parsed.orientation, "portrait");
+    const { installabilityErrors } = await cdp.send("Page.getInstallabilityErrors");
+    assert.deepEqual(installabilityErrors, []);
+    assert.equal(await page.evaluate(() => window.entrenaSite.updatedFrom), "");
+    await context.close();
+  } finally {
+    rmSync(profile, { recursive: true, force: true });
+  }
+});
