@@ -4,7 +4,7 @@
 # against, never loaded, so a fetch goes to the browser's fetch instead (hosts/wasm).
 set(WASM_HEADERS ${PROJECT_BINARY_DIR}/wasm-headers)
 file(MAKE_DIRECTORY ${WASM_HEADERS})
-foreach(header nlohmann CLI x86_64-linux-gnu/curl)
+foreach(header nlohmann CLI readline httplib.h x86_64-linux-gnu/curl)
   get_filename_component(name ${header} NAME)
   find_path(found_${name} ${header} PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
   file(CREATE_LINK ${found_${name}}/${header} ${WASM_HEADERS}/${name} SYMBOLIC)

@@ -11,6 +11,7 @@
 #include "app/state/progress_file.hpp"
 #include "engine/store/sqlite_prefs.hpp"
 #include "hosts/cli/options.hpp"
+#include "hosts/common/durable_prefs.hpp"
 
 namespace cli {
 
@@ -23,10 +24,9 @@ using app::ReadProgress;
 namespace {
 
 // Opens the store of `data` for one command; nullptr after saying why.
-std::unique_ptr<engine::SqlitePrefs> OpenStore(const fs::path& data, engine::Log& log,
-                                               Terminal& t) {
+std::unique_ptr<engine::Prefs> OpenStore(const fs::path& data, engine::Log& log, Terminal& t) {
   try {
-    auto prefs = engine::SqlitePrefs::Open(data, log);
+    auto prefs = host::OpenDurablePrefs(data, log);
     for (const std::string& line : log.Lines()) t.err << "entrena: " << line << "\n";
     return prefs;
   } catch (const engine::PrefsLocked& e) {
