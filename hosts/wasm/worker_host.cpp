@@ -11,11 +11,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/state/progress_file.hpp"
 #include "app/web/sample_web_view.hpp"
 #include "engine/web/web.hpp"
 #include "hosts/common/app_instance.hpp"
 #include "hosts/common/driver.hpp"
-#include "hosts/common/progress_file.hpp"
 #include "hosts/common/screen_model.hpp"
 #include "hosts/web/browser_web_view.hpp"
 #include "hosts/web/input.hpp"
@@ -64,7 +64,8 @@ class WorkerApp {
                                                     app::SampleWebView::kPagesFolder);
     runtime.Shared<engine::WebViewHost>() = views_->Host();
     driver_ = std::make_unique<host::Driver>(runtime);
-    builder_ = std::make_unique<host::ScreenModelBuilder>(*driver_);
+    builder_ = std::make_unique<host::ScreenModelBuilder>(
+        *driver_, [this](host::ScreenWeb& web) { views_->Describe(web); });
   }
 
   // Loads the start scene and starts following the clock; "" or why the app could not start.
@@ -107,20 +108,17 @@ class WorkerApp {
 
   // The progress file of what the store holds.
   std::string Export() {
-    return host::ProgressToJson(host::ReadProgress(app_->GetRuntime().GetPrefs()));
+    return app::ProgressToJson(app::ReadProgress(app_->GetRuntime().GetPrefs()));
   }
 
   // Imports a progress file, all or nothing, as serve's POST /import does.
   std::string Import(const std::string& text) {
-    std::string error;
-    const std::optional<host::Progress> progress = host::ParseProgress(text, error);
-    if (!progress) {
-      return Answer(400, {{"applied", false}, {"error", error + "; nothing was imported"}});
-    }
-    const std::string why = host::ImportIntoRunningApp(app_->GetRuntime(), *progress);
+    app::ProgressOutcome why;
+    const std::optional<app::Progress> progress = app::ParseProgress(text, why);
+    if (!progress) return ProgressAnswer(why.code == app::ProgressCode::kTooLarge ? 413 : 400, why);
+    const app::ProgressOutcome done = app::ImportIntoRunningApp(app_->GetRuntime(), *progress);
     pendingEvent_ = Publish();
-    if (!why.empty()) return Answer(500, {{"applied", false}, {"error", why}});
-    return Answer(200, {{"applied", true}, {"version", stream_.Version()}});
+    return ProgressAnswer(500, done);
   }
 
  private:
@@ -157,9 +155,18 @@ class WorkerApp {
     return false;
   }
 
+  // What came of an import, as serve answers it: the code and the reason in the app's words.
+  std::string ProgressAnswer(int status, const app::ProgressOutcome& o) {
+    if (o.Ok()) return Answer(200, {{"applied", true}, {"version", stream_.Version()}});
+    const bool changed = o.code == app::ProgressCode::kNotSaved;
+    return Answer(status, {{"applied", false},
+                           {"code", app::CodeName(o.code)},
+                           {"reason", app::SpanishReason(o)},
+                           {"error", o.error + (changed ? "" : "; nothing was imported")}});
+  }
+
   std::string Publish() {
     json model = builder_->Build().ToJson();
-    views_->Describe(model);
     const long seen = stream_.Version();
     if (!stream_.Publish(std::move(model))) return {};
     const std::vector<web::StreamEvent> events = stream_.Next(seen, 0);
