@@ -20,7 +20,7 @@ const std::string kScript = ENTRENA_SOURCE_CONTENT "/../scripts/install-deps";
 std::string PathWithout(const test_support::TempDir& bin, const std::string& leaveOut) {
   for (const char* command :
        {"cmake", "ninja", "g++", "clang++", "clang-format", "clang-tidy", "python3", "espeak-ng",
-        "sox", "rsvg-convert", "ffmpeg", "chromium", "node", "npm"}) {
+        "sox", "rsvg-convert", "ffmpeg", "chromium", "node", "npm", "em++"}) {
     if (command == leaveOut) continue;
     const std::string found =
         test_support::RunProgram("/bin/sh", {"-c", std::string("command -v ") + command}).out;

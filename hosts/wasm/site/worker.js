@@ -81,7 +81,9 @@ function commit(text) {
   const history = tx.objectStore("history");
   if (batch.replace) history.clear();
   for (const record of batch.add) history.add(record);
-  tx.oncomplete = () => post({ kind: "kept", commits: ++commits });
+  tx.oncomplete = () =>
+    post({ kind: "kept", commits: ++commits, set: batch.set, replace: batch.replace,
+           added: batch.add.length });
   const failed = () => {
     failedSince = true;
     post({ kind: "storeError", why: String(tx.error ?? "the transaction was aborted") });

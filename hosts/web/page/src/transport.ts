@@ -81,17 +81,21 @@ type FromWorker =
   | { kind: "answer"; seq: number; status: number; body: Answer["body"] }
   | { kind: "exported"; seq: number; text: string }
   | { kind: "failed"; why: string }
-  | { kind: "kept"; commits: number }
+  | { kind: "kept"; commits: number; set: Record<string, number | string>; replace: boolean; added: number }
   | { kind: "storeError"; why: string };
 
 // What the static site shows of itself, for the person and for tests: the commits the browser's
 // storage has kept (a frame's writes count as kept once their IndexedDB transaction completed),
-// the storage errors, whether the browser keeps the site's storage when short of room, and the
+// what they kept (each key's last kept value; the workouts they added, and whether one replaced
+// the whole history, as an import does), the storage errors, whether the browser keeps the site's storage when short of room, and the
 // build the offline cache holds.
 export interface SiteState {
   started: boolean;
   failed: string;
   kept: number;
+  keptPrefs: Record<string, number | string>;
+  keptAdded: number;
+  keptReplaced: boolean;
   storeErrors: string[];
   persisted: boolean | null;
   version: string;
@@ -113,6 +117,9 @@ class WorkerTransport implements Transport {
     started: false,
     failed: "",
     kept: 0,
+    keptPrefs: {},
+    keptAdded: 0,
+    keptReplaced: false,
     storeErrors: [],
     persisted: null,
     version: "",
@@ -176,6 +183,10 @@ class WorkerTransport implements Transport {
       this.fail(m.why);
     } else if (m.kind === "kept") {
       this.site.kept = m.commits;
+      Object.assign(this.site.keptPrefs, m.set);
+      if (m.replace) this.site.keptAdded = 0;
+      this.site.keptReplaced ||= m.replace;
+      this.site.keptAdded += m.added;
     } else if (m.kind === "storeError") {
       this.site.storeErrors.push(m.why);
       this.status.textContent = "No se pudo guardar tu progreso en este dispositivo; se intentará de nuevo.";
