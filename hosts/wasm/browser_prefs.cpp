@@ -68,7 +68,6 @@ std::unique_ptr<BrowserPrefs> BrowserPrefs::Open(const std::filesystem::path& da
     for (std::size_t i = 0; i < history->size(); ++i) {
       const json& r = (*history)[i];
       if (r.is_object() && r.value("when", json()).is_string() &&
-          engine::IsRecordTime(r["when"].get<std::string>()) &&
           r.value("exercise", json()).is_string() && r.value("minutes", json()).is_number()) {
         records.push_back({r["when"].get<std::string>(), r["exercise"].get<std::string>(),
                            r["minutes"].get<double>()});

@@ -115,10 +115,21 @@ class WorkerApp {
   std::string Import(const std::string& text) {
     app::ProgressOutcome why;
     const std::optional<app::Progress> progress = app::ParseProgress(text, why);
-    if (!progress) return ProgressAnswer(why.code == app::ProgressCode::kTooLarge ? 413 : 400, why);
+    if (!progress) {
+      return ProgressAnswer(why.code == app::ProgressCode::kTooLarge ? 413 : 400, why,
+                            "; nothing was imported");
+    }
     const app::ProgressOutcome done = app::ImportIntoRunningApp(app_->GetRuntime(), *progress);
     pendingEvent_ = Publish();
-    return ProgressAnswer(500, done);
+    return ProgressAnswer(500, done, "; nothing was imported");
+  }
+
+  // Puts back what the last import replaced, as serve's POST /import/undo does.
+  std::string UndoImport() {
+    const app::ProgressOutcome done = app::UndoImportInRunningApp(app_->GetRuntime());
+    pendingEvent_ = Publish();
+    const bool nothing = done.code == app::ProgressCode::kNothingToUndo;
+    return ProgressAnswer(nothing ? 409 : 500, done, "; nothing was changed");
   }
 
  private:
@@ -156,13 +167,13 @@ class WorkerApp {
   }
 
   // What came of an import, as serve answers it: the code and the reason in the app's words.
-  std::string ProgressAnswer(int status, const app::ProgressOutcome& o) {
+  std::string ProgressAnswer(int status, const app::ProgressOutcome& o, const char* nothing) {
     if (o.Ok()) return Answer(200, {{"applied", true}, {"version", stream_.Version()}});
     const bool changed = o.code == app::ProgressCode::kNotSaved;
     return Answer(status, {{"applied", false},
                            {"code", app::CodeName(o.code)},
                            {"reason", app::SpanishReason(o)},
-                           {"error", o.error + (changed ? "" : "; nothing was imported")}});
+                           {"error", o.error + (changed ? "" : nothing)}});
   }
 
   std::string Publish() {
@@ -196,7 +207,8 @@ EMSCRIPTEN_BINDINGS(entrena) {
       .function("takeEvent", &WorkerApp::TakeEvent)
       .function("whole", &WorkerApp::Whole)
       .function("exportProgress", &WorkerApp::Export)
-      .function("importProgress", &WorkerApp::Import);
+      .function("importProgress", &WorkerApp::Import)
+      .function("undoImport", &WorkerApp::UndoImport);
 }
 
 }  // namespace wasm
