@@ -15,31 +15,8 @@ foreach(layer engine app hosts)
   endif()
 endforeach()
 
-# Journeys: every tests/e2e/{shipped,fixtures}/*.script runs through `entrena run`. A first line
-# "# args: ..." gives the options (paths relative to the source folder), and a
-# line "# exit: N" the exit code the script expects (default 0).
-file(GLOB E2E_SCRIPTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/*/*.script)
-foreach(script ${E2E_SCRIPTS})
-  get_filename_component(name ${script} NAME_WE)
-  get_filename_component(group ${script} DIRECTORY)
-  get_filename_component(group ${group} NAME)
-  file(STRINGS ${script} header LIMIT_COUNT 5)
-  set(args "")
-  set(exit_code 0)
-  foreach(line ${header})
-    if(line MATCHES "^# args: (.*)$")
-      separate_arguments(args UNIX_COMMAND "${CMAKE_MATCH_1}")
-    elseif(line MATCHES "^# exit: ([0-9]+)$")
-      set(exit_code ${CMAKE_MATCH_1})
-    endif()
-  endforeach()
-  add_test(NAME e2e.${group}.${name}
-           COMMAND ${CMAKE_COMMAND} -DBIN=$<TARGET_FILE:entrena> -DSCRIPT=${script}
-                   "-DARGS=${args}" -DEXIT=${exit_code} -DWORK=${CMAKE_BINARY_DIR}/e2e/${group}.${name}
-                   -P ${CMAKE_SOURCE_DIR}/cmake/run_e2e.cmake
-           WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
-  set_tests_properties(e2e.${group}.${name} PROPERTIES LABELS e2e)
-endforeach()
+include(${CMAKE_SOURCE_DIR}/cmake/journeys.cmake)
+entrena_journeys(e2e $<TARGET_FILE:entrena> e2e)
 
 # The layering: a file that includes a header of a folder it may not use fails this test.
 add_test(NAME layers COMMAND python3 ${CMAKE_SOURCE_DIR}/scripts/check-layers ${CMAKE_SOURCE_DIR})
