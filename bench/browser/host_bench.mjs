@@ -138,7 +138,6 @@ async function timerRun({ speed, flood }) {
     let lastFrame = null;
     let lastArrival = null;
     let longestGap = 0;
-    const clockPath = "Canvas/PanAbs/Temporizador/Reloj";
     let resolveEnd;
     const ended = new Promise((ok) => (resolveEnd = ok));
     const timeOf = new Map(); // model version -> the app's time in it
@@ -151,8 +150,7 @@ async function timerRun({ speed, flood }) {
       }
       timeOf.set(version, model.time);
       const now = performance.now();
-      const clock = model.nodes.find((n) => n.path === clockPath)?.text?.value;
-      const running = clock !== undefined && clock !== "05:00" && endedAt === null;
+      const running = model.workoutRunning && endedAt === null;
       if (running && type === "patch") {
         patchBytes += bytes;
         if (lastFrame !== null) framesDuring += model.frame - lastFrame;
@@ -221,7 +219,8 @@ async function timerRun({ speed, flood }) {
   }
 }
 
-const patcher = await import("./patch.mjs");
+// The page's own JSON Patch, as the page applies the stream.
+const patcher = await (await import("../../hosts/web/page/load.mjs")).loadPageModule("src/patch.ts");
 
 const calm = await timerRun({ speed: 10, flood: false });
 console.log(

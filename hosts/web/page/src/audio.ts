@@ -67,7 +67,9 @@ export class Sound {
       if (shot.seq <= this.lastShot) continue;
       this.lastShot = shot.seq;
       this.played.push({ clip: shot.clip, path: shot.path, at: model.time });
-      void this.play(shot.clip, false, 1).then((v) => void v);
+      // A one-shot is as loud as the source it was played over.
+      const volume = model.audio.find((a) => a.id === shot.id)?.volume ?? 1;
+      void this.play(shot.clip, false, volume).then((v) => void v);
     }
   }
 

@@ -3,7 +3,7 @@
 // back as inputs. The transport (transport.ts) is serve's event stream or the static site's
 // Worker.
 
-import { applyPatch, type Json, type Operation } from "./patch";
+import { ModelFollower } from "./follow";
 import { CANVAS_HEIGHT, CANVAS_WIDTH, type ScreenModel, type ScreenNode } from "./model";
 import { UiRenderer } from "./render";
 import { Sound, type Played } from "./audio";
@@ -189,20 +189,6 @@ function showVideos(model: ScreenModel): void {
 // ---- keeping the screen awake while a workout's clock runs ---------------------------------
 
 let wakeLock: WakeLockSentinel | null = null;
-let lastRing = new Map<number, number>();
-let ringMovedAt = -Infinity;
-function workoutRunning(model: ScreenModel): boolean {
-  const rings = new Map<number, number>();
-  for (const n of model.nodes) {
-    if (n.image?.fillMethod === "radial") rings.set(n.id, n.image.fill);
-  }
-  for (const [id, fill] of rings) {
-    const before = lastRing.get(id);
-    if (before !== undefined && before !== fill) ringMovedAt = performance.now();
-  }
-  lastRing = rings;
-  return rings.size > 0 && performance.now() - ringMovedAt < 1500;
-}
 async function keepAwake(on: boolean): Promise<void> {
   hooks.keepAwake = on;
   if (on && !wakeLock && "wakeLock" in navigator) {
@@ -223,9 +209,6 @@ async function keepAwake(on: boolean): Promise<void> {
     await lock.release();
   }
 }
-setInterval(() => {
-  if (hooks.model) void keepAwake(workoutRunning(hooks.model));
-}, 500);
 
 // ---- exporting and importing the progress (on "Mi progreso") ------------------------------
 
@@ -316,13 +299,13 @@ function draw(): void {
   drawPending = false;
   if (!model) return;
   document.body.dataset.scene = model.scene;
-  progressFile.hidden = model.scene !== "Progreso";
+  progressFile.hidden = !model.progressScreen;
   renderer.render(model);
   showVideos(model);
   web.update(model);
   sound.update(model);
   layer.update(model);
-  void keepAwake(workoutRunning(model));
+  void keepAwake(model.workoutRunning);
 }
 // Each model is drawn as it arrives (the stream sends at most one per frame), so a press shows
 // on the next paint; a burst that arrives within one task is drawn once.
@@ -334,6 +317,7 @@ function changed(): void {
   }
 }
 
+const follower = new ModelFollower();
 function connect(): void {
   transport.connect({
     open() {
@@ -341,18 +325,18 @@ function connect(): void {
       status.textContent = "";
     },
     model(text, version) {
-      model = JSON.parse(text) as ScreenModel;
-      hooks.version = version;
+      model = follower.whole(text, version);
+      hooks.version = follower.version;
       changed();
     },
     patch(text, version) {
-      if (!model) return;
-      try {
-        model = applyPatch(model as unknown as Json, JSON.parse(text) as Operation[]) as unknown as ScreenModel;
-        hooks.version = version;
+      const outcome = follower.patch(text, version);
+      if (outcome === "applied") {
+        model = follower.model;
+        hooks.version = follower.version;
         changed();
-      } catch {
-        // Out of step: start again from the whole model.
+      } else if (outcome === "out of step") {
+        // Start again from the whole model.
         model = null;
         connect();
       }

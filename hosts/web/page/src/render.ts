@@ -24,8 +24,6 @@ interface Drawn {
   node: ScreenNode;
 }
 
-const CLOCK = /^\d{1,3}:\d{2}$/;
-
 function kindOf(node: ScreenNode): Kind {
   if (node.input) return "input";
   if (node.button) return "button";
@@ -283,7 +281,7 @@ export class UiRenderer {
     s.textAlign = align;
     d.root.style.justifyContent =
       align === "left" ? "flex-start" : align === "right" ? "flex-end" : "center";
-    const clock = CLOCK.test(text.value.trim());
+    const clock = d.node.role === "timer";
     // The workout clock is read out as it changes, without interrupting.
     if (clock && d.kind === "box") {
       d.root.setAttribute("role", "timer");

@@ -1,51 +1,12 @@
 // The parts of the screen model the 3D layer reads, and the model files of content/models/.
 // Space is the runtime's: y up, an identity rotation faces +z, quaternions are [x, y, z, w].
 
-export type Vec3 = [number, number, number];
-export type Quat4 = [number, number, number, number];
+import type { ScreenModel, Vec3 } from "../model";
 
-export interface Stage {
-  path: string;
-  x: number;
-  y: number;
-  w: number;
-  h: number;
-}
-
-export interface ModelEntry {
-  id: number;
-  path: string;
-  model: string;
-  position: Vec3;
-  rotation: Quat4;
-  parameters: Record<string, boolean>;
-  stage: Stage | null;
-}
-
-export interface CameraState {
-  position: Vec3;
-  rotation: Quat4;
-  fieldOfView: number;
-}
-
-export interface Pose {
-  position: Vec3;
-  rotation: Quat4;
-}
-
-export interface ArState {
-  planes: Pose[];
-  marker: Pose | null;
-}
+export type { ArState, CameraState, ModelEntry, Pose, Quat4, Stage, Vec3 } from "../model";
 
 // What the layer needs of a screen model.
-export interface Model3d {
-  scene: string;
-  models: ModelEntry[];
-  camera: CameraState | null;
-  ar: ArState | null;
-  nodes: { path: string; text?: { value: string } }[];
-}
+export type Model3d = Pick<ScreenModel, "scene" | "models" | "camera" | "ar" | "nodes">;
 
 export interface Part {
   shape: string;
