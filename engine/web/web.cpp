@@ -615,7 +615,7 @@ std::size_t Receive(char* data, std::size_t size, std::size_t count, void* user)
 }
 
 // The runtime's transfers on one multi handle, made at the first fetch: a run that never
-// fetches never loads libcurl.
+// fetches never sets libcurl up.
 struct Fetcher {
   CURLM* multi = nullptr;
   std::vector<std::unique_ptr<Transfer>> transfers;

@@ -31,12 +31,14 @@ bool ModelStream::Publish(nlohmann::json model) {
   return true;
 }
 
-std::vector<StreamEvent> ModelStream::Next(long version, int waitMs) {
+std::vector<StreamEvent> ModelStream::Next(long version, int waitMs,
+                                           const std::atomic<bool>* cancel) {
   std::unique_lock lock(mutex_);
+  auto cancelled = [cancel] { return cancel && cancel->load(); };
   changed_.wait_for(lock, std::chrono::milliseconds(waitMs),
-                    [&] { return closed_ || (model_ && version_ != version); });
+                    [&] { return closed_ || cancelled() || (model_ && version_ != version); });
   std::vector<StreamEvent> out;
-  if (closed_ || !model_ || version_ == version) return out;
+  if (closed_ || cancelled() || !model_ || version_ == version) return out;
   const bool haveAll = version > 0 && version < version_ && !patches_.empty() &&
                        patches_.front().version <= version + 1;
   if (!haveAll) {
@@ -63,6 +65,12 @@ std::shared_ptr<const nlohmann::json> ModelStream::Latest() const {
 long ModelStream::Version() const {
   std::lock_guard lock(mutex_);
   return version_;
+}
+
+void ModelStream::Wake() {
+  // Taken so that a stream between its check and its wait does not miss the wake.
+  { std::lock_guard lock(mutex_); }
+  changed_.notify_all();
 }
 
 void ModelStream::Close() {

@@ -3,6 +3,7 @@
 // The screen model as the frame thread publishes it and the page's streams read it: the whole
 // model, and a JSON Patch for each change. The frame thread writes; server threads only read.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -35,9 +36,13 @@ class ModelStream {
   bool Publish(nlohmann::json model);
 
   // The events a stream that has seen `version` (0: nothing) still needs: the whole model when
-  // it has seen nothing or fell too far behind, else the patches since. Waits up to `waitMs` for
-  // something new; empty on time-out or once closed.
-  std::vector<StreamEvent> Next(long version, int waitMs);
+  // it has seen nothing or fell too far behind, else the patches since (never one it has seen).
+  // Waits up to `waitMs` for something new; empty on time-out, once closed, or once `cancel`
+  // is set (and Wake called).
+  std::vector<StreamEvent> Next(long version, int waitMs,
+                                const std::atomic<bool>* cancel = nullptr);
+  // Wakes every waiting stream to look at its `cancel`.
+  void Wake();
 
   // The last published model (null before the first), shared, never changed afterwards.
   std::shared_ptr<const nlohmann::json> Latest() const;

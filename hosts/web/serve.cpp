@@ -182,10 +182,12 @@ int Serve(const ServeOptions& options, std::ostream& out, std::ostream& err) {
   Server server(config, stream, inputs);
   std::string why;
   bool portTaken = false;
-  if (!server.Bind(why, portTaken)) {
+  std::string note;
+  if (!server.Bind(why, portTaken, note)) {
     err << "entrena: " << why << std::endl;
     return 2;
   }
+  if (!note.empty()) err << "entrena: " << note << std::endl;
 
   ScreenPublisher publisher(driver, stream,
                             [&views](host::ScreenWeb& web) { views.Describe(web); });
@@ -197,7 +199,12 @@ int Serve(const ServeOptions& options, std::ostream& out, std::ostream& err) {
   out << "Entrena está en marcha: abre " << address << " en tu navegador";
   if (portTaken) out << " (el puerto " << options.port << " estaba ocupado)";
   out << "; Ctrl-C para salir." << std::endl;
-  if (options.open) OpenInBrowser(address, err);
+  // Every local user can read the opener's command line: it gets a code good for one use
+  // within seconds, never the token.
+  if (options.open) {
+    OpenInBrowser(
+        "http://127.0.0.1:" + std::to_string(server.Port()) + "/?code=" + server.OpenCode(), err);
+  }
 
   FastClock clock(options.speed > 0 ? options.speed : 1);
   driver.Follow(clock);
@@ -234,7 +241,7 @@ int Serve(const ServeOptions& options, std::ostream& out, std::ostream& err) {
   inputs.Close();
   server.Stop();
   out << "Entrena se ha cerrado; tu progreso está guardado." << std::endl;
-  return 0;
+  return host::StoppedExitCode();
 }
 
 }  // namespace web

@@ -24,7 +24,8 @@ struct ServeOptions {
 inline constexpr int kDefaultPort = 8765;
 
 // Runs until a stop is requested (host::RequestStop, from Ctrl-C); prints the address to open
-// on `out`. Returns 0, or 2 when the app or the server could not start (said on `err`).
+// on `out`. Returns 128 + the signal that stopped it (130 for Ctrl-C), or 2 when the app or the
+// server could not start (said on `err`).
 // Throws engine::PrefsLocked when another process holds the data folder.
 int Serve(const ServeOptions& options, std::ostream& out, std::ostream& err);
 

@@ -2,68 +2,31 @@
 
 // The browser host's HTTP server: the page, its built files, content assets, the data
 // folder's page copies, the model stream and the page's inputs, and nothing else. Bound to the
-// loopback addresses only; every request must carry the launch token (exchanged once for a
-// cookie), name this server in its Host header and, for inputs, come from the page's own
-// origin. Server threads never touch the runtime: inputs go through an InputQueue to the frame
+// loopback addresses only; every request must pass Authorise (security.hpp) before its body is
+// read. Server threads never touch the runtime: inputs go through an InputQueue to the frame
 // thread, and the model is read from a ModelStream the frame thread publishes.
+//
+// Each connection has a thread of its own while it is open, up to `threads` per address, and a
+// request must arrive whole within `requestSeconds` of its first byte: a client that sends a
+// byte now and then holds a thread for seconds, not for hours, and others are served beside it.
 
 #include <atomic>
-#include <condition_variable>
+#include <chrono>
 #include <cstddef>
-#include <deque>
 #include <filesystem>
-#include <future>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "hosts/web/input.hpp"
+#include "hosts/web/input_queue.hpp"
 #include "hosts/web/model_stream.hpp"
-
-namespace httplib {
-class Server;
-}
+#include "hosts/web/security.hpp"
 
 namespace web {
 
-// What became of an input on the frame thread.
-struct InputOutcome {
-  bool applied = false;
-  std::string why;                // when not applied
-  long version = 0;               // the model version published after it
-  std::string text;               // what an ExportInput produced
-  app::ProgressOutcome progress;  // what came of an ImportInput or an UndoImportInput
-};
-
-// Inputs on their way from server threads to the frame thread; bounded, so a flood of inputs
-// is refused instead of piling up.
-class InputQueue {
- public:
-  struct Item {
-    PageInput input;
-    std::promise<InputOutcome> done;
-  };
-  explicit InputQueue(std::size_t capacity = 64) : capacity_(capacity) {}
-
-  // Server threads: queues `input`; nothing when the queue is full or closed.
-  std::optional<std::future<InputOutcome>> Push(PageInput input);
-  // Frame thread: everything queued, oldest first.
-  std::vector<Item> TakeAll();
-  // Frame thread: waits until an input is queued or `seconds` pass.
-  void Wait(double seconds);
-  // Refuses everything from now on and answers what is still queued.
-  void Close();
-
- private:
-  std::mutex mutex_;
-  std::condition_variable arrived_;
-  std::deque<Item> items_;
-  std::size_t capacity_;
-  bool closed_ = false;
-};
+class Listener;
 
 struct ServerConfig {
   int port = 0;       // 0: any free port
@@ -77,7 +40,33 @@ struct ServerConfig {
   std::filesystem::path models;  // the content's 3D models (NAME.json)
   int maxStreams = 8;
   std::size_t maxBody = std::size_t(64) * 1024;
-  int threads = 24;  // per address; each open stream holds one
+  int threads = 64;                           // per address: connections served at once
+  int backlog = 128;                          // connections waiting to be accepted
+  double requestSeconds = 5;                  // a request's head and body arrive within this
+  double keepAliveSeconds = 5;                // an idle connection is closed after this
+  int heartbeatMs = 15000;                    // a stream with nothing new says so this often
+  std::chrono::milliseconds inputWait{2000};  // for the frame thread to take an input
+};
+
+// The page's open event streams, at most `max`. A stream whose page has gone (its connection
+// closed by the other end) gives its place up as soon as another asks for one.
+class StreamSlots {
+ public:
+  struct Slot {
+    int socket = -1;
+    std::atomic<bool> gone{false};
+  };
+  explicit StreamSlots(int max) : max_(max) {}
+  // A place for a stream on `socket`; nullptr when every place is held by a live stream.
+  // `evicted` is called when places of gone streams were freed.
+  std::shared_ptr<Slot> Open(int socket, bool& evicted);
+  void Close(const std::shared_ptr<Slot>& slot);
+  int Open() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::shared_ptr<Slot>> slots_;
+  int max_;
 };
 
 class Server {
@@ -88,27 +77,33 @@ class Server {
   Server& operator=(const Server&) = delete;
 
   // Binds 127.0.0.1 on the configured port, or on a free one when it is 0 or taken
-  // (`portTaken` says which), and [::1] on the same port where the system has it. False, with
-  // `why`, when nothing could be bound.
-  bool Bind(std::string& why, bool& portTaken);
+  // (`portTaken` says which), and [::1] on the same port. False, with `why`, when nothing could
+  // be bound; `note` says why [::1] is not served when only it could not be bound.
+  bool Bind(std::string& why, bool& portTaken, std::string& note);
   int Port() const { return port_; }
   // Serves on threads of its own until Stop.
   void Start();
   // Closes the streams and stops serving; waits for the server threads.
   void Stop();
 
+  // A code that opens the app once, within a few seconds, in place of the token.
+  std::string OpenCode();
+
   // Requests refused for want of the token since the start (for the benchmark).
   long Unauthorised() const { return unauthorised_.load(); }
 
  private:
-  void Configure(httplib::Server& server);
+  void Configure(Listener& server);
   ServerConfig config_;
   ModelStream& model_;
   InputQueue& inputs_;
-  std::vector<std::unique_ptr<httplib::Server>> servers_;
+  std::vector<std::unique_ptr<Listener>> servers_;
   std::vector<std::thread> threads_;
   int port_ = 0;
-  std::atomic<int> streams_{0};
+  int stopFd_ = -1;  // readable once stopping: wakes the connections waiting for a request
+  std::string policy_, pagePolicy_;
+  StreamSlots streams_;
+  OneTimeCode code_;
   std::atomic<long> unauthorised_{0};
 };
 

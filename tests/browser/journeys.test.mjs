@@ -285,6 +285,6 @@ test("a page reloaded mid-workout finds the timer still running", async () => {
     await scene(page, "AbsRutina");
     await page.getByRole("button", { name: "Pausa" }).waitFor();
   } finally {
-    assert.equal(await app.stop(), 0, "Ctrl-C ends the app cleanly");
+    assert.equal(await app.stop(), 130, "Ctrl-C ends the app cleanly, with 128 + SIGINT");
   }
 });

@@ -63,7 +63,11 @@ test("a request without the token is refused, and the address's token becomes a 
   assert.match(first.headers["set-cookie"][0], /SameSite=Strict/);
   const page = await request({ path: "/", headers: authed() });
   assert.equal(page.status, 200);
-  assert.equal(page.headers["content-security-policy"], "default-src 'self'");
+  assert.equal(
+    page.headers["content-security-policy"],
+    `default-src 'self'; frame-ancestors ${app.origin} http://localhost:${app.port} http://[::1]:${app.port}`,
+  );
+  assert.equal(page.headers["x-frame-options"], "SAMEORIGIN");
   assert.equal(page.headers["x-content-type-options"], "nosniff");
   assert.equal(page.headers["referrer-policy"], "no-referrer");
 });

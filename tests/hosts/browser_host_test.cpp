@@ -152,6 +152,21 @@ TEST(BrowserModelStream, AStreamGetsTheWholeModelThenPatchesThenTheWholeAgainWhe
   }
   EXPECT_EQ(doc, json({{"frame", 3}, {"scene", "Menu"}}));
   EXPECT_EQ(web::FormatEvent(events[1]).rfind("event: patch\nid: 3\ndata: [", 0), 0u);
+  // A stream is never sent again what it has applied: from each version seen, the patches
+  // that follow it, and they make the latest model.
+  const json models[] = {{{"frame", 1}, {"scene", "Login"}},
+                         {{"frame", 2}, {"scene", "Login"}},
+                         {{"frame", 3}, {"scene", "Menu"}}};
+  for (long seen = 1; seen <= 3; ++seen) {
+    events = stream.Next(seen, 0);
+    EXPECT_EQ(events.size(), std::size_t(3 - seen)) << "seen " << seen;
+    json applied = models[seen - 1];
+    for (const auto& e : events) {
+      EXPECT_GT(e.version, seen);
+      applied = applied.patch(json::parse(e.data));
+    }
+    EXPECT_EQ(applied, models[2]) << "seen " << seen;
+  }
 
   for (int f = 4; f < 4 + int(web::ModelStream::kPatchesKept) + 2; ++f) {
     stream.Publish({{"frame", f}});

@@ -91,10 +91,10 @@ TEST(ProgramProcesses, FreshRunsLeaveNoFolderBehind) {
   EXPECT_TRUE(fs::is_empty(tmp));
 }
 
-// What only a fetch, the browser host or play's line editor needs is loaded when they first
-// need it: a run to its first screen loads none of it (the loader names every library it loads,
-// those opened later included).
-TEST(ProgramProcesses, ARunToItsFirstScreenLoadsNoNetworkTlsOrLineEditingLibrary) {
+// Play's line editor is loaded when play first prompts on a terminal: a run to its first
+// screen loads none of it (the loader names every library it loads, those opened later
+// included). The fetcher's and the browser host's libraries are linked as any library is.
+TEST(ProgramProcesses, ARunToItsFirstScreenLoadsNoLineEditingLibrary) {
   const test_support::TempDir folder("entrena-libraries");
   const test_support::ProgramResult run = test_support::RunProgram(
       ENTRENA_BINARY,
@@ -103,10 +103,7 @@ TEST(ProgramProcesses, ARunToItsFirstScreenLoadsNoNetworkTlsOrLineEditingLibrary
   ASSERT_EQ(run.exitCode, 0) << run.err;
   ASSERT_NE(run.out.find("| == "), std::string::npos) << run.out;
   ASSERT_NE(run.err.find("file=libc.so"), std::string::npos) << "the loader said nothing";
-  for (const char* library :
-       {"libcurl", "libssl", "libcrypto", "libcpp-httplib", "libz.", "libbrotli", "libreadline"}) {
-    EXPECT_EQ(run.err.find(std::string("file=") + library), std::string::npos) << library;
-  }
+  EXPECT_EQ(run.err.find("file=libreadline"), std::string::npos);
 }
 
 TEST(ProgramProcesses, AProgressFileNestedFarTooDeepIsRefusedWithItsReason) {
@@ -237,6 +234,49 @@ TEST(ProgramProcesses, ASignalEndsTheProgramAtAnyTimeWithTheStoreCommitted) {
         "expect pref string Usuario Ana\n");
     EXPECT_EQ(check.exitCode, 0) << c.name << ": " << check.err;
   }
+}
+
+// `serve` asked to open a browser hands the opener an address that opens the app once, never
+// the launch's token (every local user can read an opener's command line); stopped by a
+// signal, it ends with 128 + the signal.
+TEST(ProgramProcesses, ServeOpensTheBrowserWithoutTheTokenAndEndsWithTheSignal) {
+  const test_support::TempDir folder("entrena-serve");
+  const fs::path bin = folder.Path() / "bin", said = folder.Path() / "opener-args";
+  fs::create_directory(bin);
+  test_support::WriteFile(bin / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + said.string() +
+                                                ".part && mv " + said.string() + ".part " +
+                                                said.string() + "\n");
+  fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+  const char* display = std::getenv("DISPLAY");
+  const std::string kept = display ? display : "";
+  setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+  setenv("DISPLAY", ":0", 1);
+  int input = -1;
+  const pid_t pid = StartUntil({"serve", "--port", "0", "--open", "--content", kContent, "--data",
+                                (folder.Path() / "data").string()},
+                               "", "Ctrl-C para salir", input);
+  setenv("PATH", path.c_str(), 1);
+  if (display) {
+    setenv("DISPLAY", kept.c_str(), 1);
+  } else {
+    unsetenv("DISPLAY");
+  }
+  ASSERT_GT(pid, 0);
+  // The opener runs beside the server; its arguments are there once it has run.
+  std::string opened;
+  for (int i = 0; i < 6000 && opened.empty(); ++i) {
+    opened = test_support::ReadFile(said);
+    if (opened.empty()) usleep(10000);
+  }
+  kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(input);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+  EXPECT_NE(opened.find("/?code="), std::string::npos) << opened;
+  EXPECT_EQ(opened.find("token"), std::string::npos) << opened;
 }
 
 }  // namespace
