@@ -1,12 +1,14 @@
 // The browser host's benchmark (not a test): run against an optimised build,
 //   node bench/browser/host_bench.mjs [path/to/entrena]
-// and prints three figures:
+// and prints these figures:
 //   1. press to screen: from a click on a button to the page showing the section it opens
 //      (goal: within two frames at 60 Hz, 33 ms), median and worst of 40 presses;
 //   2. bytes per frame on the model stream while a workout's timer runs (goal: under 300);
 //   3. the frame thread while 10,000 requests with bad tokens arrive: its frames per second,
 //      its longest gap between two published models, and when the 5-minute timer ends (goal:
-//      within one frame of 300 s of the app's time).
+//      within one frame of 300 s of the app's time);
+//   4. press to screen on a kept-alive connection (200 presses), and 1,000 streams that
+//      connect and close at once (goal: none refused).
 
 import http from "node:http";
 import { join } from "node:path";
@@ -59,11 +61,11 @@ async function cookieOf(app) {
   });
 }
 
-function post(app, cookie, body) {
+function post(app, cookie, body, agent = undefined) {
   return new Promise((ok, fail) => {
     const req = http.request(
       {
-        host: "127.0.0.1", port: app.port, method: "POST", path: "/input",
+        host: "127.0.0.1", port: app.port, method: "POST", path: "/input", agent,
         headers: { Cookie: cookie, Origin: `http://127.0.0.1:${app.port}`, "Content-Type": "application/json" },
       },
       (res) => {
@@ -232,4 +234,72 @@ for (const [name, r] of [["calm", calm], ["10,000 bad-token requests", busy]]) {
     `${name}: ${r.fps.toFixed(0)} frames/s of the runtime, longest gap between published models ${r.longestGap.toFixed(1)} ms, ` +
       `the timer rang ${r.timerRan.toFixed(3)} s of app time after Iniciar (300 s; a frame is 1/30 s here) (refused: ${r.refused})`,
   );
+}
+
+// ---- 4. press to screen on a kept-alive connection, and streams that connect and close -----
+// 200 presses sent one after another on one kept-alive connection, each timed from its
+// request to the stream's model that shows its screen (the answer names that model's version);
+// then 1,000 streams that connect and close at once, and how many were refused.
+
+{
+  const app = await startApp();
+  try {
+    const cookie = await cookieOf(app);
+    const agent = new http.Agent({ keepAlive: true, maxSockets: 1 });
+    const press = (id) => post(app, cookie, { type: "press", id }, agent);
+    let model = null;
+    let version = 0;
+    let seen = () => {};
+    const stream = follow(app, cookie, (type, data, bytes, v) => {
+      model = type === "model" ? data : patcher.applyPatch(model, data);
+      version = v;
+      seen();
+    });
+    const until = (test) =>
+      new Promise((ok) => {
+        if (test()) return ok();
+        seen = () => {
+          if (!test()) return;
+          seen = () => {};
+          ok();
+        };
+      });
+    await until(() => model && model.scene === "Login" && !model.nodes.some((n) => n.path === "Canvas/Splash"));
+    const id = (label) => model.nodes.find((n) => n.button && n.button.label === label)?.id;
+    await press(id("Entrar"));
+    await until(() => model.scene === "Menu");
+    const times = [];
+    for (let i = 0; i < 100; ++i) {
+      for (const [label, shows] of [["Rutinas en casa", true], ["Volver", false]]) {
+        const t0 = performance.now();
+        const answer = await press(id(label));
+        await until(
+          () => version >= answer.version && model.nodes.some((n) => n.path === "Canvas/Casa/Titulo") === shows,
+        );
+        times.push(performance.now() - t0);
+      }
+    }
+    agent.destroy();
+    stream.req.destroy();
+    console.log(
+      `press to screen on a kept-alive connection: median ${median(times).toFixed(1)} ms, worst ${Math.max(...times).toFixed(1)} ms over ${times.length} presses (goal: median 17 ms, worst 33 ms)`,
+    );
+
+    let refused = 0;
+    for (let i = 0; i < 1000; ++i) {
+      refused += await new Promise((ok) => {
+        const req = http.get(
+          { host: "127.0.0.1", port: app.port, path: "/events", headers: { Cookie: cookie }, agent: false },
+          (res) => {
+            req.destroy();
+            ok(res.statusCode === 200 ? 0 : 1);
+          },
+        );
+        req.on("error", () => ok(1));
+      });
+    }
+    console.log(`/events connect then close, 1,000 times: ${refused} refused (goal: 0)`);
+  } finally {
+    await app.stop();
+  }
 }
