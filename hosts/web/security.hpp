@@ -75,10 +75,10 @@ struct Access {
   int port = 0;
   std::string token;     // the launch secret
   std::string pagesKey;  // the web frame's key for /page/KEY/NAME ("" for none)
-  std::size_t maxBody = 64 * 1024;
-  std::size_t maxImport = 16 * 1024 * 1024;  // POST /import
-  OneTimeCode* code = nullptr;               // a code that stands in for the token once
-  double now = 0;                            // for the code
+  std::size_t maxBody = std::size_t{64} << 10;
+  std::size_t maxImport = std::size_t{16} << 20;  // POST /import
+  OneTimeCode* code = nullptr;                    // a code that stands in for the token once
+  double now = 0;                                 // for the code
 };
 
 struct Verdict {

@@ -493,7 +493,7 @@ void Server::Configure(Listener& server) {
                       std::string(type));
     } else {
       res.status = 200;
-      res.set_content(std::move(*bytes), std::string(type));
+      res.set_content(*bytes, std::string(type));
     }
     Secure(res, policy_);
   };
