@@ -1,9 +1,9 @@
 // Builds the static site of the phone build into one folder:
 //   node build-site.mjs OUT PAGE MODULE CONTENT
-// OUT is emptied first. PAGE is the built page (index.html, app.js, app.css), MODULE the folder
-// of entrena.js and entrena.wasm, CONTENT the app's content folder. The site:
+// OUT is emptied first. PAGE is the built page (index.html, app-HASH.js, app-style-HASH.css),
+// MODULE the folder of entrena.js and entrena.wasm, CONTENT the app's content folder. The site:
 //   index.html                 the page, whose transport is the Worker (data-transport)
-//   app/                       app.js, app.css, worker.js, entrena.js, entrena.wasm
+//   app/                       the page's script and style, worker.js, entrena.js, entrena.wasm
 //   assets/, models/           the content's pictures, clips and 3D models, as the page asks
 //   content/                   app.json, scenes/, templates/, shipped/ (the module's own)
 //   content-files.json         what the Worker puts into the module's file system
@@ -47,7 +47,10 @@ function filesBelow(folder) {
 }
 
 // ---- the page, the module and the Worker -------------------------------------------------
-for (const name of ["app.js", "app.css"]) copy(join(page, name), join(out, "app", name));
+// The page's script and style, named after their content (app-HASH.js, app-style-HASH.css).
+for (const name of readdirSync(page)) {
+  if (name.startsWith("app") && !/\.(br|gz)$/.test(name)) copy(join(page, name), join(out, "app", name));
+}
 for (const name of ["entrena.js", "entrena.wasm"]) copy(join(module, name), join(out, "app", name));
 copy(join(here, "worker.js"), join(out, "app", "worker.js"));
 
