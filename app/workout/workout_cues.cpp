@@ -56,7 +56,6 @@ void AvisosVoz::OnFrame() {
   const float now = runtime.GetTime().time;
   const CtrTiempo& timer = *temporizador;
   const float remaining = timer.tiempoAMostrarEnSegundos;
-  const bool muted = engine::AudioPaused(runtime);
 
   if (last_ && remaining > *last_) {
     // Started again from the top: what was waiting belongs to the old run.
@@ -65,7 +64,7 @@ void AvisosVoz::OnFrame() {
     // Finished on this frame (or the last): said once the end bell has rung.
     pending_ = Cue{EndCue(), now + timer.tiempoTerminado.Length()};
   } else if (last_) {
-    if (auto clip = Crossed(*last_, remaining, timer.tiempoInical); clip && !muted) {
+    if (auto clip = Crossed(*last_, remaining, timer.tiempoInical)) {
       pending_ = Cue{*clip, now};
     }
   }
@@ -74,7 +73,7 @@ void AvisosVoz::OnFrame() {
   // A pause silences what was about to be said; the end's cue comes after the timer paused.
   if (pending_ && timer.estaPausado && remaining >= 0) pending_.reset();
   if (!pending_ || now < pending_->due) return;
-  if (muted || now - pending_->due > kStaleAfter || !pending_->clip) {
+  if (now - pending_->due > kStaleAfter || !pending_->clip) {
     pending_.reset();
     return;
   }

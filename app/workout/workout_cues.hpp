@@ -16,9 +16,10 @@ class CtrTiempo;
 
 // Spoken cues beside a workout timer: at half time, at one minute left, each of the last ten
 // seconds, and after the end bell the exercise that was unlocked. One cue at a time on its own
-// player; a cue that comes due while the global audio pause holds (the routine is muted) or
-// while the timer is paused is not said, and one that waited too long for the player is dropped
-// rather than said late. Nothing at all is said when the person turned the cues off.
+// player, which content makes heard through the global audio pause, so the cues are heard while
+// the routine's track is muted; a cue that comes due while the timer is paused is not said, and
+// one that waited too long for the player is dropped rather than said late. Nothing at all is
+// said when the person turned the cues off.
 class AvisosVoz : public engine::Component {
  public:
   static constexpr float kStaleAfter = 1.5f;  // seconds a cue may wait for the player

@@ -40,6 +40,22 @@ void ClipPlayer<Clip>::Play() {
   if constexpr (std::is_same_v<Clip, AudioClip>) {
     GetRuntime().template Shared<ClipStarts>().Add(GetObject(), clip.Name());
   }
+  pausedAt_.reset();
+}
+
+template <class Clip>
+void ClipPlayer<Clip>::Pause() {
+  if (!isPlaying) return;
+  pausedAt_ = PlayingFor();
+  isPlaying = false;
+}
+
+template <class Clip>
+void ClipPlayer<Clip>::UnPause() {
+  if (!pausedAt_) return;
+  isPlaying = true;
+  startedAt_ = GetRuntime().GetTime().time - *pausedAt_;
+  pausedAt_.reset();
 }
 
 template <class Clip>
@@ -74,7 +90,8 @@ void AudioSource::Reflect(TypeInfo<AudioSource>& t) {
   ReflectPlayer(t);
   t.Field("lastOneShot", &AudioSource::lastOneShot)
       .Field("oneShots", &AudioSource::oneShots)
-      .Field("volume", &AudioSource::volume);
+      .Field("volume", &AudioSource::volume)
+      .Field("ignorePause", &AudioSource::ignorePause);
   ReflectControls(t);
 }
 

@@ -4,6 +4,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/core/asset_handle.hpp"
@@ -63,9 +64,19 @@ class ClipPlayer : public Component {
 
   // Starts the assigned clip from its beginning (nothing without a clip).
   void Play();
-  void Stop() { isPlaying = false; }
+  void Stop() {
+    isPlaying = false;
+    pausedAt_.reset();
+  }
+  // Stops a playing clip where it is, for UnPause to go on from there; nothing otherwise.
+  void Pause();
+  // Goes on from where Pause left the clip, as if it had played on from a later start; nothing
+  // when it was not paused (a Play or Stop in between forgets the pause).
+  void UnPause();
   // Seconds since Play, for front ends that render the clip; 0 when not playing.
   float PlayingFor() const;
+  // The running time of the last Play, so a front end can tell a restart and join mid-clip.
+  float StartedAt() const { return startedAt_; }
 
  protected:
   // The fields and methods every player registers, under the same names.
@@ -78,7 +89,10 @@ class ClipPlayer : public Component {
   }
   template <class Player>
   static void ReflectControls(TypeInfo<Player>& t) {
-    t.Method("Play", &Player::Play).Method("Stop", &Player::Stop);
+    t.Method("Play", &Player::Play)
+        .Method("Stop", &Player::Stop)
+        .Method("Pause", &Player::Pause)
+        .Method("UnPause", &Player::UnPause);
   }
 
   void OnEnable() override;
@@ -86,6 +100,7 @@ class ClipPlayer : public Component {
 
  private:
   float startedAt_ = 0;
+  std::optional<float> pausedAt_;  // seconds into the clip when paused
 };
 
 extern template class ClipPlayer<AudioClip>;
@@ -94,9 +109,10 @@ extern template class ClipPlayer<VideoClip>;
 // Plays an audio clip, and one-shots over it.
 class AudioSource : public ClipPlayer<AudioClip> {
  public:
-  AudioClip lastOneShot;  // the clip most recently played once over the player
-  int oneShots = 0;       // how many one-shots were played
-  float volume = 1;       // 0..1, how loud front ends play it and its one-shots
+  AudioClip lastOneShot;     // the clip most recently played once over the player
+  int oneShots = 0;          // how many one-shots were played
+  float volume = 1;          // 0..1, how loud front ends play it and its one-shots
+  bool ignorePause = false;  // heard even while the global audio pause holds
 
   // Plays `once` over whatever is playing, leaving the assigned clip as it is.
   void PlayOneShot(const AudioClip& once);

@@ -86,6 +86,8 @@ json Clip(const ScreenClip& c) {
   json out = {{"id", c.id},           {"path", c.path}, {"clip", c.clip},
               {"playing", c.playing}, {"loop", c.loop}, {"length", c.length}};
   if (c.volume) out["volume"] = *c.volume;
+  if (c.startedAt) out["startedAt"] = *c.startedAt;
+  if (c.ignorePause) out["ignorePause"] = true;
   return out;
 }
 
@@ -145,12 +147,16 @@ ScreenModel ScreenModelBuilder::Build() {
     }
     if (auto* video = o.GetComponent<engine::VideoPlayer>(); video && video->Enabled()) {
       model.videos.push_back({ids.IdOf(o), o.Path(), ClipName(video->clip), video->isPlaying,
-                              video->loop, video->clip.Length(), std::nullopt});
+                              video->loop, video->clip.Length(), std::nullopt, std::nullopt,
+                              false});
     }
     if (auto* audio = o.GetComponent<engine::AudioSource>(); audio && audio->Enabled()) {
       const int id = ids.IdOf(o);
-      model.audio.push_back({id, o.Path(), ClipName(audio->clip), audio->isPlaying, audio->loop,
-                             audio->clip.Length(), std::clamp(audio->volume, 0.0f, 1.0f)});
+      model.audio.push_back(
+          {id, o.Path(), ClipName(audio->clip), audio->isPlaying, audio->loop, audio->clip.Length(),
+           std::clamp(audio->volume, 0.0f, 1.0f),
+           audio->isPlaying ? std::optional<float>(audio->StartedAt()) : std::nullopt,
+           audio->ignorePause});
       int& seen = oneShotsSeen_[id];
       // Only the latest clip is known when several were played between two pictures.
       for (; seen < audio->oneShots; ++seen) {

@@ -111,8 +111,10 @@ struct ScreenClip {
   std::string clip;  // the clip's file name; "" for none
   bool playing = false;
   bool loop = false;
-  float length = 0;             // the clip's length in seconds; 0 when unknown
-  std::optional<float> volume;  // 0..1, for audio sources
+  float length = 0;                // the clip's length in seconds; 0 when unknown
+  std::optional<float> volume;     // 0..1, for audio sources
+  std::optional<float> startedAt;  // running time it started at, while playing
+  bool ignorePause = false;        // an audio source heard through the global pause
   bool operator==(const ScreenClip&) const = default;
 };
 

@@ -1,5 +1,5 @@
 // The guidance and progress of a workout in Debian's chromium: the spoken cues of a five-minute
-// workout heard in order (none while the routine is muted), the tips video playing, and the
+// workout heard in order (also while the routine is muted), the tips video playing, and the
 // progress screen's chart and its export and import.
 
 import { after, before, test } from "node:test";
@@ -21,7 +21,7 @@ const clockReads = (page, text) =>
   waitForModel(page, `m.nodes.some((n) => n.path === "${reloj}" && n.text.value <= "${text}")`,
                { timeout: 120000 });
 
-test("the cues of a five-minute workout are heard in order, and none while muted", async () => {
+test("the cues of a five-minute workout are heard in order, also while muted", async () => {
   // Five times faster: a second of the workout is a fifth of a second here, long enough for
   // the page to see every cue start and for a click to land within a second or two.
   const app = await startApp({ speed: 5 });
@@ -66,19 +66,16 @@ test("the cues of a five-minute workout are heard in order, and none while muted
     assert.equal(names[0], "aviso_mitad.wav", names.join(" "));
     assert.equal(names[1], "aviso_minuto.wav", names.join(" "));
     assert.equal(names.at(-1), "aviso_Bicicleta.wav", names.join(" "));
-    // The count goes down to one; what fell in the muted stretch is missing from it.
+    // The count goes down to one, the muted stretch included: the cues are heard through the
+    // routine's mute.
     const count = names.slice(2, -1).map((n) => Number(n.match(/^aviso_(\d+)\.wav$/)?.[1]));
-    assert.ok(count.length < 10, names.join(" "));
     for (let i = 1; i < count.length; ++i) assert.ok(count[i] < count[i - 1], names.join(" "));
-    // None while muted: the stretch the page saw muted, less a frame of the page at each end.
+    assert.equal(count.at(-1), 1, names.join(" "));
     const pauses = await page.evaluate(() => window.pauses);
     const on = pauses.find((p) => p.paused);
     const off = pauses.find((p) => !p.paused && p.at > on.at);
     assert.ok(on && off, JSON.stringify(pauses));
-    const slack = 0.25;
-    for (const c of cues) {
-      assert.ok(!(c.at > on.at + slack && c.at < off.at - slack), `${c.clip} at ${c.at} while muted`);
-    }
+    assert.ok(cues.some((c) => c.at > on.at && c.at < off.at), `a cue while muted: ${names.join(" ")}`);
     for (let i = 1; i < cues.length; ++i) assert.ok(cues[i].at >= cues[i - 1].at);
 
     // The workout is on the progress screen, today's bar drawn full.

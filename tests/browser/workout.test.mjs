@@ -47,8 +47,8 @@ const timer = `${panel}/Temporizador`;
 
 for (const [size, viewport] of sizes) {
   test(`a workout in one flow, to its finish card and the next exercise (${size})`, async () => {
-    // Five minutes pass in ten seconds.
-    const app = await startApp({ speed: 30 });
+    // Five minutes pass in thirty seconds; the checks below are made while paused.
+    const app = await startApp({ speed: 10 });
     try {
       const page = await openApp(browser, app, viewport);
       await loggedIn(page);
@@ -58,32 +58,33 @@ for (const [size, viewport] of sizes) {
       await node(page, `${timer}/Iniciar`).waitFor();
       await checkScreen(page, `workout-${size}-1-listo`);
 
-      // One start: the clock, the coach and the instruction of the exercise on screen.
+      // One start: the clock, the coach and the instruction of the exercise on screen (said
+      // again from its start: the page plays it once more).
+      const said = () =>
+        page.evaluate(() => window.entrena.played.filter((p) => p.clip === "audio_abs.wav").length);
+      const before = await said();
       await press(page, "Iniciar");
       await page.getByRole("button", { name: "Reiniciar", exact: true }).waitFor();
-      await waitForModel(
-        page,
-        `m.models.some((o) => o.model === "coach" && o.parameters.abdominales) &&
-         m.audio.some((a) => a.path === "Audio" && a.clip === "audio_abs.wav" && a.playing)`,
-      );
+      await waitForModel(page, `m.models.some((o) => o.model === "coach" && o.parameters.abdominales)`);
+      await page.waitForFunction(
+        (n) => window.entrena.played.filter((p) => p.clip === "audio_abs.wav").length > n, before);
       assert.equal(await node(page, `${timer}/Iniciar`).count(), 0, "the start gives way to the restart");
       await checkScreen(page, `workout-${size}-2-en-marcha`);
 
-      // Pause stops the coach too; continue starts it again.
+      // Pause stops the coach too; starting again asks first, and "No" keeps the workout.
       await press(page, "Pausa");
       await waitForModel(page, `m.models.some((o) => o.model === "coach" && !o.parameters.abdominales)`);
-      await press(page, "Continuar");
-      await waitForModel(page, `m.models.some((o) => o.model === "coach" && o.parameters.abdominales)`);
-
-      // Starting again asks first, and "No" keeps the workout going.
       await press(page, "Reiniciar");
       await page.getByText("¿Empezar de nuevo?").waitFor();
       await checkScreen(page, `workout-${size}-3-reiniciar`);
       await press(page, "No, seguir");
       await page.getByText("¿Empezar de nuevo?").waitFor({ state: "detached" });
+      // Continue starts the coach again.
+      await press(page, "Continuar");
+      await waitForModel(page, `m.models.some((o) => o.model === "coach" && o.parameters.abdominales)`);
 
       // The finish card: what was done, what it unlocked, the way on.
-      await page.getByText("¡Ejercicio terminado!").waitFor({ timeout: 30000 });
+      await page.getByText("¡Ejercicio terminado!").waitFor({ timeout: 90000 });
       await page.getByText("Abdominales comunes · 5 minutos").waitFor();
       await page.getByText("Desbloqueaste: Abdominales de bicicleta.").waitFor();
       await waitForModel(page, `m.models.some((o) => o.model === "coach" && !o.parameters.abdominales)`);
@@ -190,6 +191,75 @@ test("the contact form answers inside its sandboxed frame, and the frame's pages
     await press(page, "Acerca de la App");
     await page.frameLocator("iframe.web-frame").getByRole("heading", { name: "Acerca de Entrena" }).waitFor();
     assert.deepEqual(await frameProblems(page), [], "accessibility of the about page");
+  } finally {
+    await app.stop();
+  }
+});
+
+test("two tabs on one app: the one pressed last has the sound, the other is silent and says so", async () => {
+  const app = await startApp();
+  try {
+    const first = await openApp(browser, app, { width: 390, height: 844 });
+    await loggedIn(first);
+    await first.waitForFunction(() => window.entrena.soundElsewhere === false);
+    const second = await first.context().newPage();
+    second.problems = [];
+    await second.goto(app.url);
+    await scene(second, "Menu");
+    // The new tab learns that the first one has the sound.
+    await second.waitForFunction(() => window.entrena.soundElsewhere === true);
+    await second.getByText("Esta pestaña está en silencio").waitFor();
+    await shot(second, "dos-pestanas-silencio");
+    // A press in the second tab takes the sound; the first one goes silent and says so.
+    await second.getByRole("button", { name: "Rutinas en casa", exact: true }).click();
+    await second.waitForFunction(() => window.entrena.soundElsewhere === false);
+    await first.waitForFunction(() => window.entrena.soundElsewhere === true);
+    await first.getByText("Esta pestaña está en silencio").waitFor();
+    assert.equal(await second.getByText("Esta pestaña está en silencio").isVisible(), false);
+  } finally {
+    await app.stop();
+  }
+});
+
+test("a page reloaded mid-workout joins the instruction where the workout is", async () => {
+  const app = await startApp();
+  try {
+    const page = await openApp(browser, app, { width: 390, height: 844 });
+    await loggedIn(page);
+    await press(page, "Rutinas en casa");
+    await press(page, "Abdominales");
+    await scene(page, "AbsRutina");
+    await press(page, "Iniciar");
+    await waitForModel(page, `m.audio.some((a) => a.clip === "audio_abs.wav" && a.playing)`);
+    const started = await page.evaluate(
+      () => window.entrena.model.audio.find((a) => a.clip === "audio_abs.wav").startedAt);
+    await waitForModel(page, `m.time > ${started + 3}`);
+    await page.reload();
+    await scene(page, "AbsRutina");
+    await page.waitForFunction(() => window.entrena.played.some((p) => p.clip === "audio_abs.wav"));
+    const joined = await page.evaluate(
+      () => window.entrena.played.find((p) => p.clip === "audio_abs.wav").from);
+    assert.ok(joined >= 3, `the instruction goes on from ${joined} s, not from its start`);
+  } finally {
+    await app.stop();
+  }
+});
+
+test("the calculator's weight and height bring up a number pad", async () => {
+  const app = await startApp();
+  try {
+    const page = await openApp(browser, app, { width: 390, height: 844 });
+    await loggedIn(page);
+    await press(page, "Calculadora de IMC");
+    for (const name of ["Peso (kg)", "Altura (cm)"]) {
+      const field = page.getByRole("textbox", { name });
+      await field.waitFor();
+      assert.equal(await field.getAttribute("inputmode"), "decimal", name);
+    }
+    // The name is text, not a number.
+    await press(page, "Volver");
+    await press(page, "Configuración");
+    assert.equal(await page.getByRole("textbox", { name: "Tu nombre" }).getAttribute("inputmode"), null);
   } finally {
     await app.stop();
   }

@@ -130,15 +130,12 @@ TEST(WorkoutCues, ShortTotalsLeaveOutTheCuesThatWouldCrowdTheOthers) {
   }
 }
 
-TEST(WorkoutCues, NothingIsSaidWhileMutedUntilTheBellLiftsThePause) {
+TEST(WorkoutCues, CuesAreSaidWhileTheRoutineIsMuted) {
   CueWorld w(30, 0.3f);
   engine::SetAudioPaused(*w.rt, true);
-  w.Run(29, 0.5f);
-  EXPECT_TRUE(w.started.empty());
-  // The end bell is heard through the mute and lifts the pause, as for the exercise's clip.
-  w.Run(5, 0.5f);
-  EXPECT_FALSE(w.Paused());
-  EXPECT_THAT(w.Names(), ElementsAre("aviso_Bicicleta.wav"));
+  w.Run(34, 0.5f);
+  EXPECT_THAT(w.Names(), ElementsAre("10", "9", "8", "7", "6", "5", "4", "3", "2", "1",
+                                     "aviso_Bicicleta.wav"));
 }
 
 TEST(WorkoutCues, APauseSilencesTheCueAboutToBeSaid) {
@@ -162,6 +159,29 @@ TEST(WorkoutCues, ARestartForgetsTheCueThatWasWaitingForTheBell) {
   w.Press([&] { w.timer.timer->Reiniciar(); });
   w.Run(3, 0.5f);
   EXPECT_THAT(w.Names(), ElementsAre("10", "9", "8", "7", "6", "5", "4", "3", "2", "1", "10", "9"));
+}
+
+TEST(ClipPlayers, APausedClipGoesOnFromWhereItWas) {
+  CueWorld w(600, 0.3f);  // no cue comes due in the seconds below
+  w.voice->clip = Spoken("instruccion", 10);
+  w.Press([&] { w.voice->Play(); });
+  w.Run(2, 0.25f);
+  w.Press([&] { w.voice->Pause(); });
+  EXPECT_FALSE(w.voice->isPlaying);
+  w.Run(3, 0.25f);
+  w.Press([&] { w.voice->UnPause(); });
+  EXPECT_TRUE(w.voice->isPlaying);
+  EXPECT_NEAR(w.voice->PlayingFor(), 2, 1e-3);
+  w.Run(7.5f, 0.25f);
+  EXPECT_TRUE(w.voice->isPlaying);
+  w.Run(1, 0.25f);
+  EXPECT_FALSE(w.voice->isPlaying);
+  // A pause forgotten by a stop is not taken up again.
+  w.Press([&] { w.voice->Play(); });
+  w.Press([&] { w.voice->Pause(); });
+  w.Press([&] { w.voice->Stop(); });
+  w.Press([&] { w.voice->UnPause(); });
+  EXPECT_FALSE(w.voice->isPlaying);
 }
 
 }  // namespace

@@ -9,10 +9,12 @@ export interface Played {
   clip: string;
   path: string;
   at: number;
+  from?: number; // seconds into the clip it was joined at (a page that came late)
 }
 
 interface Voice {
   clip: string;
+  startedAt: number | undefined;
   node: AudioBufferSourceNode | null;
   gain: GainNode | null;
 }
@@ -20,7 +22,9 @@ interface Voice {
 export class Sound {
   readonly played: Played[] = [];
   private ctx: AudioContext | null = null;
-  private master: GainNode | null = null;
+  private master: GainNode | null = null; // what the global pause silences
+  private through: GainNode | null = null; // what is heard through it (the spoken cues)
+  private elsewhere = false; // another tab of the app has the sound
   private buffers = new Map<string, Promise<AudioBuffer | null>>();
   private voices = new Map<number, Voice>();
   private lastShot = -1;
@@ -40,15 +44,31 @@ export class Sound {
     return this.unlocked && this.master !== null && this.master.gain.value > 0;
   }
 
+  // Another tab of the app plays the sound (true), or this one takes it back (false).
+  set silent(elsewhere: boolean) {
+    this.elsewhere = elsewhere;
+    this.levels();
+  }
+
+  get silent(): boolean {
+    return this.elsewhere;
+  }
+
+  private levels(): void {
+    if (this.master) this.master.gain.value = this.paused || this.elsewhere ? 0 : 1;
+    if (this.through) this.through.gain.value = this.elsewhere ? 0 : 1;
+  }
+
   update(model: ScreenModel): void {
     this.paused = model.paused;
-    if (this.master) this.master.gain.value = model.paused ? 0 : 1;
+    this.levels();
     const live = new Set<number>();
     for (const source of model.audio) {
       live.add(source.id);
       const voice = this.voices.get(source.id);
       if (source.playing && source.clip) {
-        if (!voice || voice.clip !== source.clip) {
+        // Started again (the same clip, a new start) counts as a new voice.
+        if (!voice || voice.clip !== source.clip || voice.startedAt !== source.startedAt) {
           this.stop(source.id);
           this.start(source, model.time);
         }
@@ -69,7 +89,7 @@ export class Sound {
       this.played.push({ clip: shot.clip, path: shot.path, at: model.time });
       // A one-shot is as loud as the source it was played over.
       const volume = model.audio.find((a) => a.id === shot.id)?.volume ?? 1;
-      void this.play(shot.clip, false, volume).then((v) => void v);
+      void this.play(shot.clip, false, volume, 0, false).then((v) => void v);
     }
   }
 
@@ -78,8 +98,10 @@ export class Sound {
       try {
         this.ctx = new AudioContext();
         this.master = this.ctx.createGain();
-        this.master.gain.value = this.paused ? 0 : 1;
         this.master.connect(this.ctx.destination);
+        this.through = this.ctx.createGain();
+        this.through.connect(this.ctx.destination);
+        this.levels();
       } catch {
         return null;
       }
@@ -101,10 +123,13 @@ export class Sound {
   }
 
   private start(source: Clip, time: number): void {
-    const voice: Voice = { clip: source.clip, node: null, gain: null };
+    const voice: Voice = { clip: source.clip, startedAt: source.startedAt, node: null, gain: null };
     this.voices.set(source.id, voice);
-    this.played.push({ clip: source.clip, path: source.path, at: time });
-    void this.play(source.clip, source.loop ?? false, source.volume ?? 1).then((started) => {
+    // A page that comes late (a reload mid-workout) joins the clip where it is.
+    const into = source.startedAt !== undefined ? Math.max(0, time - source.startedAt) : 0;
+    this.played.push({ clip: source.clip, path: source.path, at: time, from: into });
+    const loop = source.loop ?? false;
+    void this.play(source.clip, loop, source.volume ?? 1, into, source.ignorePause ?? false).then((started) => {
       if (!started) return;
       // It may have stopped while its clip was on its way.
       if (this.voices.get(source.id) !== voice) {
@@ -120,17 +145,23 @@ export class Sound {
     clip: string,
     loop: boolean,
     volume: number,
+    into: number,
+    throughPause: boolean,
   ): Promise<{ node: AudioBufferSourceNode; gain: GainNode } | null> {
     const ctx = this.context();
     const buffer = await this.buffer(clip);
-    if (!ctx || !buffer || !this.master) return null;
+    const out = throughPause ? this.through : this.master;
+    if (!ctx || !buffer || !out) return null;
+    // Only a moment late is a start; later than the clip's end there is nothing left to hear.
+    const offset = into < 0.25 ? 0 : loop ? into % buffer.duration : into;
+    if (offset >= buffer.duration) return null;
     const node = ctx.createBufferSource();
     node.buffer = buffer;
     node.loop = loop;
     const gain = ctx.createGain();
     gain.gain.value = volume;
-    node.connect(gain).connect(this.master);
-    node.start();
+    node.connect(gain).connect(out);
+    node.start(0, offset);
     return { node, gain };
   }
 

@@ -20,6 +20,7 @@ interface EntrenaHooks {
   audible: boolean; // sound can be heard: unlocked by a press, and the global pause off
   wakeLock: boolean; // and the browser granted it
   version: number;
+  soundElsewhere: boolean; // another tab of the app has the sound; this one is silent
 }
 
 declare global {
@@ -44,6 +45,7 @@ const hooks: EntrenaHooks = {
   audible: false,
   wakeLock: false,
   version: 0,
+  soundElsewhere: false,
 };
 // What the layer draws and whether sound is heard change between models too (a 3D model
 // arriving, the audio unlocking), and a model comes only when the screen changes: both are
@@ -62,9 +64,47 @@ async function send(input: object): Promise<void> {
   }
 }
 
+// ---- one tab plays the sound ------------------------------------------------------------
+// Two tabs on one app would say everything twice: the tab a person last pressed in has the
+// sound, the others are silent and say so.
+
+const soundNote = document.createElement("p");
+soundNote.className = "sound-elsewhere";
+soundNote.setAttribute("role", "status");
+soundNote.hidden = true;
+document.body.append(soundNote);
+const tabs = "BroadcastChannel" in window ? new BroadcastChannel("entrena-sonido") : null;
+let hasSound = false;
+function showSoundNote(): void {
+  hooks.soundElsewhere = sound.silent;
+  soundNote.hidden = !sound.silent;
+  soundNote.textContent = sound.silent
+    ? "Esta pestaña está en silencio: el sonido suena en otra pestaña de Entrena. Pulsa un botón aquí para oírlo aquí."
+    : "";
+}
+function takeSound(): void {
+  sound.unlock();
+  if (hasSound) return;
+  hasSound = true;
+  sound.silent = false;
+  tabs?.postMessage("sonido");
+  showSoundNote();
+}
+tabs?.addEventListener("message", (e: MessageEvent) => {
+  if (e.data === "sonido") {
+    hasSound = false;
+    sound.silent = true;
+    showSoundNote();
+  } else if (e.data === "quien" && hasSound) {
+    tabs.postMessage("sonido");
+  }
+});
+// A tab opened while another has the sound learns it at once.
+tabs?.postMessage("quien");
+
 const renderer = new UiRenderer(ui, {
   press(node: ScreenNode) {
-    sound.unlock();
+    takeSound();
     void send({ type: "press", id: node.id });
   },
   type(node: ScreenNode, text: string) {
@@ -118,7 +158,7 @@ function touch(e: PointerEvent, phase: string): void {
   if (phase === "ended" || phase === "canceled") fingers.delete(e.pointerId);
 }
 stage.addEventListener("pointerdown", (e) => {
-  sound.unlock();
+  takeSound();
   if ((e.target as Element).closest("button, input, iframe, video")) return;
   stage.setPointerCapture(e.pointerId);
   touch(e, "began");
@@ -132,7 +172,7 @@ stage.addEventListener("pointerup", (e) => {
 stage.addEventListener("pointercancel", (e) => {
   if (fingers.has(e.pointerId)) touch(e, "canceled");
 });
-window.addEventListener("keydown", () => sound.unlock(), { once: true });
+window.addEventListener("keydown", () => takeSound(), { once: true });
 
 // ---- the tips video -----------------------------------------------------------------------
 

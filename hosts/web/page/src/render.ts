@@ -120,6 +120,8 @@ export class UiRenderer {
       field.autocomplete = "off";
       field.spellcheck = false;
       field.className = "field";
+      // The calculator's weight and height are numbers ("70,5"): a phone shows its number pad.
+      if (NUMBER_FIELDS.has(lastName(d.node.path))) field.inputMode = "decimal";
       let sent = "";
       const finish = () => {
         if (field.value === sent && field.value === (d.node.input?.text ?? "")) return;
@@ -350,6 +352,8 @@ function fitText(d: Drawn): void {
 function sameRect(a: { x: number; y: number; w: number; h: number }, b: typeof a): boolean {
   return a.x === b.x && a.y === b.y && a.w === b.w && a.h === b.h;
 }
+
+const NUMBER_FIELDS = new Set(["Peso", "Altura"]);
 
 function lastName(path: string): string {
   const parts = path.split("/");
