@@ -123,6 +123,11 @@ export interface Clip {
   length: number;
   // Audio sources only.
   volume?: number;
+  // Audio sources only, while playing: the running time of its start, so a page that comes late (or
+  // sees it start again) plays it from where it is.
+  startedAt?: number;
+  // Audio sources only: heard even while the global pause holds (the workout's spoken cues).
+  ignorePause?: boolean;
 }
 
 export interface OneShot {
