@@ -353,19 +353,22 @@ void EndWith(httplib::Response& res) {
   res.set_header("Connection", "close");
 }
 
-// Reads the request's body into `body`, at most `limit` bytes; false when there was more (the
-// rest is left unread, and the connection ends with the answer) or it could not be read.
-bool ReadBody(const httplib::ContentReader& reader, std::size_t limit, std::string& body,
-              httplib::Response& res) {
+// Reads the request's body into `body`, at most `limit` bytes: 0 when it was read whole, 413
+// when there was more (the rest is left unread, and the connection ends with the answer), 400
+// when it did not arrive whole.
+int ReadBody(const httplib::ContentReader& reader, std::size_t limit, std::string& body,
+             httplib::Response& res) {
   bool over = false;
   const bool read = reader([&](const char* data, std::size_t length) {
     over = body.size() + length > limit;
     if (!over) body.append(data, length);
     return !over;
   });
-  if (over) EndWith(res);
-  return read && !over;
+  if (over || !read) EndWith(res);
+  return over ? 413 : read ? 0 : 400;
 }
+
+constexpr const char* kBodyCut = "the body did not arrive whole";
 
 bool HashedName(std::string_view name) {
   // NAME-HASH.EXT, the hash being 8 capitals or digits.
@@ -654,8 +657,10 @@ void Server::Configure(Listener& server) {
   server.Post("/input", [this, json, runOnFrame](const httplib::Request&, httplib::Response& res,
                                                  const httplib::ContentReader& reader) {
     std::string body;
-    if (!ReadBody(reader, config_.maxBody, body, res)) {
-      return json(res, 413, {{"applied", false}, {"error", "the body is larger than 64 KiB"}});
+    if (const int status = ReadBody(reader, config_.maxBody, body, res); status != 0) {
+      return json(res, status,
+                  {{"applied", false},
+                   {"error", status == 413 ? "the body is larger than 64 KiB" : kBodyCut}});
     }
     const auto model = model_.Latest();
     ParsedInput parsed = ParseInput(body, model.get());
@@ -691,11 +696,13 @@ void Server::Configure(Listener& server) {
           {"reason", app::SpanishReason(o)},
           {"error", o.error + (changed ? "" : nothing)}});
   };
-  server.Post("/import", [runOnFrame, progressAnswer](const httplib::Request&,
-                                                      httplib::Response& res,
-                                                      const httplib::ContentReader& reader) {
+  server.Post("/import", [json, runOnFrame, progressAnswer](const httplib::Request&,
+                                                            httplib::Response& res,
+                                                            const httplib::ContentReader& reader) {
     std::string body;
-    if (!ReadBody(reader, app::kMaxProgressFileBytes, body, res)) {
+    const int status = ReadBody(reader, app::kMaxProgressFileBytes, body, res);
+    if (status == 400) return json(res, 400, {{"applied", false}, {"error", kBodyCut}});
+    if (status == 413) {
       return progressAnswer(res, 413,
                             {app::ProgressCode::kTooLarge, "",
                              "larger than a progress file can be (" +
