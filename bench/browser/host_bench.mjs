@@ -1,49 +1,87 @@
 // The browser host's benchmark (not a test): run against an optimised build,
 //   node bench/browser/host_bench.mjs [path/to/entrena]
-// and prints these figures:
-//   1. press to screen: from a click on a button to the page showing the section it opens
-//      (goal: within two frames at 60 Hz, 33 ms), median and worst of 40 presses;
-//   2. bytes per frame on the model stream while a workout's timer runs (goal: under 300);
-//   3. the frame thread while 10,000 requests with bad tokens arrive: its frames per second,
-//      its longest gap between two published models, and when the 5-minute timer ends (goal:
-//      within one frame of 300 s of the app's time);
-//   4. press to screen on a kept-alive connection (200 presses), and 1,000 streams that
-//      connect and close at once (goal: none refused).
+// Each goal is measured beside what it is held against, in the same run (the two sides in
+// turns where there are two), and the run ends with a table of verdicts, each a ratio to its
+// limit. It exits 1 when a verdict is not ok. The goals:
+//   - first screen: the page's first drawn model against the same files from a static server;
+//   - press to screen, 200 presses: worst within 33 ms, median within 17 ms, in the page and
+//     over one kept-alive connection (from the request to the stream's model that shows it);
+//   - the idle main menu: `serve` at most 0.1% of a core, the model stream silent (a heartbeat
+//     comment at most), the page's processor time at most 2x a blank page's;
+//   - /events opened and closed 1,000 times: none refused;
+//   - `serve` on an AR screen with 9,900 extra objects, against the same screen without them:
+//     at most 1.2x its processor time, and 60 frames a second;
+//   - bytes per frame on the model stream while the workout timer runs at speed 1;
+//   - the frame thread under a flood of bad requests, and the timer's end at speed 10
+//     (information).
 
 import http from "node:http";
-import { join } from "node:path";
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, extname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 
 const root = join(fileURLToPath(import.meta.url), "../../..");
 process.env.ENTRENA_BINARY = process.argv[2] ?? join(root, "build/release/entrena");
-const { binary, launch, openApp, startApp, waitForModel } = await import(
+const { binary, launch, loggedIn, openApp, startApp, waitForModel } = await import(
   "../../tests/browser/harness.mjs"
 );
+// The page's own JSON Patch, as the page applies the stream.
+const patcher = await (await import("../../hosts/web/page/load.mjs")).loadPageModule("src/patch.ts");
 console.log(`entrena: ${binary}`);
 
-function median(values) {
-  const s = [...values].sort((a, b) => a - b);
-  return s[Math.floor(s.length / 2)];
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms));
+
+// ---- the verdicts --------------------------------------------------------------------------
+
+const verdicts = [];
+// A goal met when `measured` is at most `limit`; the ratio is measured / limit. An `info` row
+// has no verdict.
+function verdict(goal, measured, unit, limit, baseline = "", info = false) {
+  const ratio = limit > 0 ? measured / limit : measured === 0 ? 0 : Infinity;
+  const digits = unit === "%" || unit === "s" ? 3 : 1;
+  verdicts.push({ goal, measured: `${measured.toFixed(digits)} ${unit}`, baseline,
+                  limit: `${Number(limit.toFixed(3))} ${unit}`, ratio, ok: measured <= limit, info });
 }
 
-// A raw model stream with its bytes counted and each event handed to `onEvent`.
-function follow(app, cookie, onEvent) {
-  const state = { bytes: 0, req: null };
+// Processor time of process `pid` so far, all its threads, in seconds.
+function cpuSeconds(pid) {
+  let ns = 0;
+  for (const task of readdirSync(`/proc/${pid}/task`)) {
+    try {
+      ns += Number(readFileSync(`/proc/${pid}/task/${task}/schedstat`, "utf8").split(" ")[0]);
+    } catch {
+      // a thread that ended
+    }
+  }
+  return ns / 1e9;
+}
+
+// ---- raw HTTP to the app -------------------------------------------------------------------
+
+// A raw model stream: bytes of events and of comments counted, each event handed to `onEvent`.
+function follow(app, cookie, onEvent = () => {}) {
+  const state = { bytes: 0, commentBytes: 0, req: null };
   state.req = http.get(
     { host: "127.0.0.1", port: app.port, path: "/events", headers: { Cookie: cookie } },
     (res) => {
       let buffer = "";
       res.on("data", (d) => {
-        state.bytes += d.length;
         buffer += d;
         let end;
         while ((end = buffer.indexOf("\n\n")) >= 0) {
           const block = buffer.slice(0, end);
           buffer = buffer.slice(end + 2);
           const type = (block.match(/^event: (.*)$/m) ?? [])[1];
+          if (!type) {
+            state.commentBytes += block.length + 2;
+            continue;
+          }
+          state.bytes += block.length + 2;
           const data = (block.match(/^data: (.*)$/m) ?? [])[1];
           const version = Number((block.match(/^id: (.*)$/m) ?? [])[1]);
-          if (type) onEvent(type, JSON.parse(data), block.length + 2, version);
+          onEvent(type, JSON.parse(data), block.length + 2, version);
         }
       });
     },
@@ -79,19 +117,93 @@ function post(app, cookie, body, agent = undefined) {
   });
 }
 
-// ---- 1. press to screen --------------------------------------------------------------------
+// The app followed over a raw stream, logged in and on the main menu.
+async function onMenu(app, cookie, onEvent = () => {}) {
+  const seen = { model: null };
+  const stream = follow(app, cookie, (type, data, bytes, version) => {
+    seen.model = type === "model" ? data : patcher.applyPatch(seen.model, data);
+    onEvent(type, seen.model, bytes, version);
+  });
+  const until = async (test) => {
+    while (!(seen.model && test(seen.model))) await sleep(10);
+  };
+  await until((m) => m.scene === "Login" && !m.nodes.some((n) => n.path === "Canvas/Splash"));
+  const field = seen.model.nodes.find((n) => n.input)?.id;
+  await post(app, cookie, { type: "type", id: field, text: "Ana" });
+  await until((m) => m.nodes.some((n) => n.input && n.input.text === "Ana"));
+  const id = (label) => seen.model.nodes.find((n) => n.button && n.button.label === label)?.id;
+  await post(app, cookie, { type: "press", id: id("Entrar") });
+  await until((m) => m.scene === "Menu");
+  return { stream, seen, until, id };
+}
+
+// ---- first screen ----------------------------------------------------------------------------
+
+// A plain static server of the built page's files.
+function staticServer(folder) {
+  const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css" };
+  const server = http.createServer((req, res) => {
+    const name = req.url === "/" ? "index.html" : req.url.split("?")[0].slice(1);
+    try {
+      const body = readFileSync(join(folder, name));
+      res.writeHead(200, { "Content-Type": types[extname(name)] ?? "application/octet-stream" });
+      res.end(body);
+    } catch {
+      res.writeHead(404);
+      res.end();
+    }
+  });
+  return new Promise((ok) => server.listen(0, "127.0.0.1", () => ok(server)));
+}
+
+{
+  const app = await startApp();
+  const files = await staticServer(join(dirname(binary), "web"));
+  const browser = await launch();
+  try {
+    const firstScreen = [];
+    const staticLoad = [];
+    for (let i = 0; i < 6; ++i) {
+      for (const side of i % 2 ? ["static", "app"] : ["app", "static"]) {
+        const context = await browser.newContext({ viewport: { width: 540, height: 960 } });
+        const page = await context.newPage();
+        const t0 = performance.now();
+        if (side === "app") {
+          await page.goto(app.url, { waitUntil: "commit" });
+          await page.waitForFunction(
+            () => window.entrena?.model && document.querySelector("#ui [data-path]"),
+            undefined, { polling: "raf" });
+          firstScreen.push(performance.now() - t0);
+        } else {
+          await page.goto(`http://127.0.0.1:${files.address().port}/`, { waitUntil: "load" });
+          staticLoad.push(performance.now() - t0);
+        }
+        await context.close();
+      }
+    }
+    const a = median(firstScreen);
+    const b = median(staticLoad);
+    console.log(`first screen: median ${a.toFixed(1)} ms; the same files from a static server ${b.toFixed(1)} ms`);
+    verdict("first screen, against the same files from a static server", a / b, "x", 1.5,
+            `${a.toFixed(1)} ms vs ${b.toFixed(1)} ms`);
+  } finally {
+    await browser.close();
+    files.close();
+    await app.stop();
+  }
+}
+
+// ---- press to screen -------------------------------------------------------------------------
 
 {
   const app = await startApp();
   const browser = await launch();
   try {
     const page = await openApp(browser, app);
-    await waitForModel(page, `!m.nodes.some((n) => n.path === "Canvas/Splash")`);
-    await page.getByRole("button", { name: "Entrar" }).click();
-    await waitForModel(page, `m.scene === "Menu"`);
+    await loggedIn(page);
     const times = await page.evaluate(async () => {
       const shown = (path) => document.querySelector(`[data-path="${path}"]`) !== null;
-      // Resolves as soon as the page's DOM shows it (a mutation), then waits for the paint.
+      // Resolves as soon as the page's DOM shows it (a mutation).
       const until = (test) =>
         new Promise((ok) => {
           if (test()) return ok();
@@ -102,37 +214,237 @@ function post(app, cookie, body, agent = undefined) {
           });
           watch.observe(document.getElementById("ui"), { childList: true, subtree: true });
         });
+      const button = (label) => [...document.querySelectorAll("button")].find((b) => b.textContent === label);
       const out = [];
-      for (let i = 0; i < 40; ++i) {
-        const open = [...document.querySelectorAll("button")].find((b) => b.textContent === "Rutinas en casa");
+      for (let i = 0; i < 100; ++i) {
         let t0 = performance.now();
-        open.click();
+        button("Rutinas en casa").click();
         await until(() => shown("Canvas/Casa/Titulo"));
         out.push(performance.now() - t0);
-        const back = [...document.querySelectorAll("button")].find((b) => b.textContent === "Volver");
         t0 = performance.now();
-        back.click();
+        button("Volver").click();
         await until(() => !shown("Canvas/Casa/Titulo"));
         out.push(performance.now() - t0);
       }
       return out;
     });
-    console.log(
-      `press to screen: median ${median(times).toFixed(1)} ms, worst ${Math.max(...times).toFixed(1)} ms over ${times.length} presses (goal: 33.3 ms)`,
-    );
+    const worst = Math.max(...times);
+    console.log(`press to screen: median ${median(times).toFixed(1)} ms, worst ${worst.toFixed(1)} ms over ${times.length} presses`);
+    verdict("press to screen in the page, worst of 200", worst, "ms", 33);
+    verdict("press to screen in the page, median of 200", median(times), "ms", 17);
   } finally {
     await browser.close();
     await app.stop();
   }
 }
 
-// ---- 2 and 3: the stream while the timer runs, with and without a flood of bad requests -----
+// ---- the idle main menu: serve, the stream, the page ----------------------------------------
 
-async function timerRun({ speed, flood }) {
+{
+  const app = await startApp();
+  const browser = await launch();
+  try {
+    const cookie = await cookieOf(app);
+    const { stream } = await onMenu(app, cookie);
+    const page = await openApp(browser, app);
+    await waitForModel(page, `m.scene === "Menu"`);
+    const blank = await (await browser.newContext()).newPage();
+    await blank.goto("about:blank");
+    const cdp = async (p) => {
+      const session = await p.context().newCDPSession(p);
+      await session.send("Performance.enable");
+      return async () => {
+        const { metrics } = await session.send("Performance.getMetrics");
+        return metrics.find((m) => m.name === "TaskDuration").value;
+      };
+    };
+    const appTasks = await cdp(page);
+    const blankTasks = await cdp(blank);
+    await sleep(2000);  // settled
+    const serveBefore = cpuSeconds(app.pid);
+    const bytesBefore = stream.bytes;
+    const commentsBefore = stream.commentBytes;
+    const started = performance.now();
+    // Five-second windows in turns, so a busy moment of the machine falls on both pages.
+    let appSeconds = 0;
+    let blankSeconds = 0;
+    for (let i = 0; i < 6; ++i) {
+      const [measure, add] = i % 2 ? [blankTasks, (s) => (blankSeconds += s)] : [appTasks, (s) => (appSeconds += s)];
+      const t0 = await measure();
+      await sleep(5000);
+      add((await measure()) - t0);
+    }
+    const seconds = (performance.now() - started) / 1000;
+    const serveShare = ((cpuSeconds(app.pid) - serveBefore) / seconds) * 100;
+    const eventRate = (stream.bytes - bytesBefore) / seconds;
+    const commentRate = (stream.commentBytes - commentsBefore) / seconds;
+    console.log(`idle main menu, ${seconds.toFixed(0)} s with the page open: serve ${serveShare.toFixed(3)}% of a core; ` +
+                `the stream ${eventRate.toFixed(1)} B/s of events and ${commentRate.toFixed(1)} B/s of comments; ` +
+                `the page's tasks ${(appSeconds * 1000).toFixed(1)} ms against a blank page's ${(blankSeconds * 1000).toFixed(1)} ms`);
+    verdict("serve, idle main menu with a page open (% of a core)", serveShare, "%", 0.1);
+    verdict("/events while nothing changes, events (B/s)", eventRate, "B/s", 0,
+            `comments ${commentRate.toFixed(1)} B/s`);
+    verdict("page, idle main menu against a blank page", appSeconds / Math.max(blankSeconds, 1e-6),
+            "x", 2, `${(appSeconds * 1000).toFixed(1)} ms vs ${(blankSeconds * 1000).toFixed(1)} ms`);
+    stream.req.destroy();
+  } finally {
+    await browser.close();
+    await app.stop();
+  }
+}
+
+// ---- press to screen on a kept-alive connection, and streams that connect and close --------
+// 200 presses sent one after another on one kept-alive connection, each timed from its request
+// to the stream's model that shows its screen (the answer names that model's version); then
+// 1,000 streams that connect and close at once, and how many were refused.
+
+{
+  const app = await startApp();
+  try {
+    const cookie = await cookieOf(app);
+    const agent = new http.Agent({ keepAlive: true, maxSockets: 1 });
+    const press = (id) => post(app, cookie, { type: "press", id }, agent);
+    let version = 0;
+    let seen = () => {};
+    const menu = await onMenu(app, cookie, (type, model, bytes, v) => {
+      version = v;
+      seen();
+    });
+    const model = () => menu.seen.model;
+    const until = (test) =>
+      new Promise((ok) => {
+        if (test()) return ok();
+        seen = () => {
+          if (!test()) return;
+          seen = () => {};
+          ok();
+        };
+      });
+    const times = [];
+    for (let i = 0; i < 100; ++i) {
+      for (const [label, shows] of [["Rutinas en casa", true], ["Volver", false]]) {
+        const t0 = performance.now();
+        const answer = await press(menu.id(label));
+        await until(
+          () => version >= answer.version && model().nodes.some((n) => n.path === "Canvas/Casa/Titulo") === shows,
+        );
+        times.push(performance.now() - t0);
+      }
+    }
+    agent.destroy();
+    menu.stream.req.destroy();
+    const worst = Math.max(...times);
+    console.log(`press to screen on a kept-alive connection: median ${median(times).toFixed(1)} ms, worst ${worst.toFixed(1)} ms over ${times.length} presses`);
+    verdict("press to screen on a kept-alive connection, worst of 200", worst, "ms", 33);
+    verdict("press to screen on a kept-alive connection, median of 200", median(times), "ms", 17);
+
+    let refused = 0;
+    for (let i = 0; i < 1000; ++i) {
+      refused += await new Promise((ok) => {
+        const req = http.get(
+          { host: "127.0.0.1", port: app.port, path: "/events", headers: { Cookie: cookie }, agent: false },
+          (res) => {
+            req.destroy();
+            ok(res.statusCode === 200 ? 0 : 1);
+          },
+        );
+        req.on("error", () => ok(1));
+      });
+    }
+    console.log(`/events connect then close, 1,000 times: ${refused} refused`);
+    verdict("/events connect then close 1000 times, refused", refused, "", 0);
+  } finally {
+    await app.stop();
+  }
+}
+
+// ---- an AR screen with 9,900 extra objects ---------------------------------------------------
+
+// The content folder with `extra` UI objects (a rectangle and a text each, under a canvas of
+// their own) added to the outdoor machine's AR scene; the rest are links to the real files.
+function contentWithExtras(extra) {
+  const folder = mkdtempSync(join(tmpdir(), "entrena-bench-content-"));
+  const source = join(root, "content");
+  for (const entry of readdirSync(source)) {
+    if (entry !== "scenes") symlinkSync(join(source, entry), join(folder, entry));
+  }
+  mkdirSync(join(folder, "scenes"));
+  for (const entry of readdirSync(join(source, "scenes"))) {
+    if (entry !== "CaminadoraAR.json") symlinkSync(join(source, "scenes", entry), join(folder, "scenes", entry));
+  }
+  const scene = JSON.parse(readFileSync(join(source, "scenes", "CaminadoraAR.json"), "utf8"));
+  const children = Array.from({ length: extra }, (_, i) => ({
+    name: `Fila${i}`,
+    components: [
+      { type: "UiRect", x: 0, y: (i % 100) * 19, width: 1080, height: 18 },
+      { type: "Text", text: `Fila ${i}` },
+    ],
+  }));
+  scene.objects.push({ name: "Extra", components: [{ type: "Canvas" }], children });
+  writeFileSync(join(folder, "scenes", "CaminadoraAR.json"), JSON.stringify(scene));
+  return folder;
+}
+
+{
+  const extras = contentWithExtras(9900);
+  const apps = { with: await startApp({ content: extras }), without: await startApp() };
+  try {
+    const sides = {};
+    for (const [name, app] of Object.entries(apps)) {
+      const cookie = await cookieOf(app);
+      const menu = await onMenu(app, cookie);
+      await post(app, cookie, { type: "press", id: menu.id("Rutinas al aire libre") });
+      await menu.until(() => menu.id("Caminadora"));
+      await post(app, cookie, { type: "press", id: menu.id("Caminadora") });
+      await menu.until((m) => m.scene === "CaminadoraRutina" && menu.id("Entrenar en realidad aumentada"));
+      await post(app, cookie, { type: "press", id: menu.id("Entrenar en realidad aumentada") });
+      await menu.until((m) => m.scene === "CaminadoraAR");
+      await post(app, cookie, { type: "plane", height: 0 });
+      await menu.until((m) => m.ar && m.ar.planes.length > 0);
+      sides[name] = { app, cookie, menu, cpu: 0, frames: 0, seconds: 0 };
+    }
+    // A camera pose at each end of a window publishes a model: its frame count tells the
+    // frames run in between. Windows of the two in turns.
+    const pose = async (side, z) => {
+      const answer = await post(side.app, side.cookie, { type: "camera", position: [0, 1.5, z], rotation: [0, 0, 0, 1] });
+      await side.menu.until((m) => m.camera && Math.abs(m.camera.position[2] - z) < 1e-5);
+      void answer;
+      return side.menu.seen.model.frame;
+    };
+    for (let i = 0; i < 6; ++i) {
+      const side = sides[i % 2 ? "without" : "with"];
+      const f0 = await pose(side, 0.001 * (2 * i + 1));
+      const c0 = cpuSeconds(side.app.pid);
+      const t0 = performance.now();
+      await sleep(4000);
+      const f1 = await pose(side, 0.001 * (2 * i + 2));
+      side.cpu += cpuSeconds(side.app.pid) - c0;
+      side.seconds += (performance.now() - t0) / 1000;
+      side.frames += f1 - f0;
+    }
+    const share = (s) => (s.cpu / s.seconds) * 100;
+    const fps = sides.with.frames / sides.with.seconds;
+    console.log(`AR screen: serve ${share(sides.with).toFixed(2)}% of a core with 9,900 extra objects (${fps.toFixed(1)} frames/s), ` +
+                `${share(sides.without).toFixed(2)}% without (${(sides.without.frames / sides.without.seconds).toFixed(1)} frames/s)`);
+    verdict("serve, AR screen with 9,900 extra objects, against without", share(sides.with) / share(sides.without), "x", 1.2,
+            `${share(sides.with).toFixed(2)}% vs ${share(sides.without).toFixed(2)}% of a core`);
+    verdict("serve, AR screen with 9,900 extra objects, frames/s short of 60", Math.max(0, 60 - fps), "frames/s", 1,
+            `${fps.toFixed(1)} frames/s`);
+    for (const s of Object.values(sides)) s.menu.stream.req.destroy();
+  } finally {
+    await apps.with.stop();
+    await apps.without.stop();
+    rmSync(extras, { recursive: true, force: true });
+  }
+}
+
+// ---- the stream while the timer runs ---------------------------------------------------------
+
+// Runs the five-minute home timer at `speed`: until the bell, or for `seconds` of real time.
+async function timerRun({ speed, flood = false, seconds = Infinity }) {
   const app = await startApp({ speed });
   try {
     const cookie = await cookieOf(app);
-    let model = null;
     let startedAt = null; // the app's time when the clock first moved
     let endedAt = null; // the app's time of the end bell
     let patchBytes = 0;
@@ -140,16 +452,12 @@ async function timerRun({ speed, flood }) {
     let lastFrame = null;
     let lastArrival = null;
     let longestGap = 0;
+    let latest = null;
     let resolveEnd;
     const ended = new Promise((ok) => (resolveEnd = ok));
     const timeOf = new Map(); // model version -> the app's time in it
-    const stream = follow(app, cookie, (type, data, bytes, version) => {
-      if (type === "model") {
-        model = data;
-      } else {
-        const { applyPatch } = patcher;
-        model = applyPatch(model, data);
-      }
+    const { stream, until, id } = await onMenu(app, cookie, (type, model, bytes, version) => {
+      latest = model;
       timeOf.set(version, model.time);
       const now = performance.now();
       const running = model.workoutRunning && endedAt === null;
@@ -165,19 +473,12 @@ async function timerRun({ speed, flood }) {
         resolveEnd();
       }
     });
-    const until = async (test) => {
-      while (!test()) await new Promise((ok) => setTimeout(ok, 10));
-    };
-    await until(() => model && model.scene === "Login" && !model.nodes.some((n) => n.path === "Canvas/Splash"));
-    const id = (label) => model.nodes.find((n) => n.button && n.button.label === label)?.id;
-    await post(app, cookie, { type: "press", id: id("Entrar") });
-    await until(() => model.scene === "Menu");
     await post(app, cookie, { type: "press", id: id("Rutinas en casa") });
     await until(() => id("Abdominales"));
     await post(app, cookie, { type: "press", id: id("Abdominales") });
-    await until(() => model.scene === "AbsRutina" && id("Iniciar"));
+    await until((m) => m.scene === "AbsRutina" && id("Iniciar"));
     const realStart = performance.now();
-    const frameStart = model.frame;
+    const frameStart = latest.frame;
     const pressed = await post(app, cookie, { type: "press", id: id("Iniciar") });
     await until(() => timeOf.has(pressed.version));
     startedAt = timeOf.get(pressed.version); // the model just after the press
@@ -205,15 +506,15 @@ async function timerRun({ speed, flood }) {
       };
       await Promise.all(Array.from({ length: 32 }, worker));
     }
-    await ended;
-    const seconds = (performance.now() - realStart) / 1000;
+    await (Number.isFinite(seconds) ? Promise.race([ended, sleep(seconds * 1000)]) : ended);
+    const realSeconds = (performance.now() - realStart) / 1000;
     stream.req.destroy();
     return {
       bytesPerFrame: patchBytes / Math.max(1, framesDuring),
       published: framesDuring,
-      fps: (model.frame - frameStart) / seconds,
+      fps: (latest.frame - frameStart) / realSeconds,
       longestGap,
-      timerRan: endedAt - startedAt,
+      timerRan: endedAt === null ? null : endedAt - startedAt,
       refused,
     };
   } finally {
@@ -221,85 +522,32 @@ async function timerRun({ speed, flood }) {
   }
 }
 
-// The page's own JSON Patch, as the page applies the stream.
-const patcher = await (await import("../../hosts/web/page/load.mjs")).loadPageModule("src/patch.ts");
-
-const calm = await timerRun({ speed: 10, flood: false });
+const calm1 = await timerRun({ speed: 1, seconds: 20 });
 console.log(
-  `bytes per frame while the timer runs: ${calm.bytesPerFrame.toFixed(1)} (goal: under 300; ${calm.published} frames, speed 10)`,
+  `bytes per frame while the timer runs at speed 1: ${calm1.bytesPerFrame.toFixed(1)} (${calm1.published} frames); ${calm1.fps.toFixed(1)} frames/s`,
 );
+verdict("bytes per frame while the timer runs (speed 1)", calm1.bytesPerFrame, "B", 300);
+const calm = await timerRun({ speed: 10 });
 const busy = await timerRun({ speed: 10, flood: true });
 for (const [name, r] of [["calm", calm], ["10,000 bad-token requests", busy]]) {
   console.log(
-    `${name}: ${r.fps.toFixed(0)} frames/s of the runtime, longest gap between published models ${r.longestGap.toFixed(1)} ms, ` +
+    `${name}: ${r.fps.toFixed(0)} frames/s of the runtime at speed 10, longest gap between published models ${r.longestGap.toFixed(1)} ms, ` +
       `the timer rang ${r.timerRan.toFixed(3)} s of app time after Iniciar (300 s; a frame is 1/30 s here) (refused: ${r.refused})`,
   );
+  // Information: the model's time is that of the last frame before a publication, so this is
+  // as fine as the publications are (entrena-bench measures the timer itself to the frame).
+  verdict(`the bell after 300 s of app time, ${name} (s off, as the stream shows it)`,
+          Math.abs(r.timerRan - 300), "s", 1 / 30, `longest gap ${r.longestGap.toFixed(1)} ms`, true);
 }
 
-// ---- 4. press to screen on a kept-alive connection, and streams that connect and close -----
-// 200 presses sent one after another on one kept-alive connection, each timed from its
-// request to the stream's model that shows its screen (the answer names that model's version);
-// then 1,000 streams that connect and close at once, and how many were refused.
+// ---- the table -------------------------------------------------------------------------------
 
-{
-  const app = await startApp();
-  try {
-    const cookie = await cookieOf(app);
-    const agent = new http.Agent({ keepAlive: true, maxSockets: 1 });
-    const press = (id) => post(app, cookie, { type: "press", id }, agent);
-    let model = null;
-    let version = 0;
-    let seen = () => {};
-    const stream = follow(app, cookie, (type, data, bytes, v) => {
-      model = type === "model" ? data : patcher.applyPatch(model, data);
-      version = v;
-      seen();
-    });
-    const until = (test) =>
-      new Promise((ok) => {
-        if (test()) return ok();
-        seen = () => {
-          if (!test()) return;
-          seen = () => {};
-          ok();
-        };
-      });
-    await until(() => model && model.scene === "Login" && !model.nodes.some((n) => n.path === "Canvas/Splash"));
-    const id = (label) => model.nodes.find((n) => n.button && n.button.label === label)?.id;
-    await press(id("Entrar"));
-    await until(() => model.scene === "Menu");
-    const times = [];
-    for (let i = 0; i < 100; ++i) {
-      for (const [label, shows] of [["Rutinas en casa", true], ["Volver", false]]) {
-        const t0 = performance.now();
-        const answer = await press(id(label));
-        await until(
-          () => version >= answer.version && model.nodes.some((n) => n.path === "Canvas/Casa/Titulo") === shows,
-        );
-        times.push(performance.now() - t0);
-      }
-    }
-    agent.destroy();
-    stream.req.destroy();
-    console.log(
-      `press to screen on a kept-alive connection: median ${median(times).toFixed(1)} ms, worst ${Math.max(...times).toFixed(1)} ms over ${times.length} presses (goal: median 17 ms, worst 33 ms)`,
-    );
-
-    let refused = 0;
-    for (let i = 0; i < 1000; ++i) {
-      refused += await new Promise((ok) => {
-        const req = http.get(
-          { host: "127.0.0.1", port: app.port, path: "/events", headers: { Cookie: cookie }, agent: false },
-          (res) => {
-            req.destroy();
-            ok(res.statusCode === 200 ? 0 : 1);
-          },
-        );
-        req.on("error", () => ok(1));
-      });
-    }
-    console.log(`/events connect then close, 1,000 times: ${refused} refused (goal: 0)`);
-  } finally {
-    await app.stop();
-  }
+console.log("\n| goal | measured | beside | limit | ratio to the limit | verdict |\n|---|---|---|---|---|---|");
+for (const v of verdicts) {
+  const ratio = Number.isFinite(v.ratio) ? `${v.ratio.toFixed(2)}x` : "-";
+  const says = v.info ? "info" : v.ok ? "ok" : "MISSED";
+  console.log(`| ${v.goal} | ${v.measured} | ${v.baseline || "-"} | ${v.limit} | ${ratio} | ${says} |`);
 }
+const missed = verdicts.filter((v) => !v.ok && !v.info).length;
+console.log(`\n${missed} verdict(s) not ok`);
+process.exit(missed ? 1 : 0);

@@ -20,12 +20,12 @@ export const shots = process.env.ENTRENA_SHOTS ?? join(root, "build/browser-shot
 mkdirSync(shots, { recursive: true });
 
 // A running app: `entrena serve` on a free port, with a data folder of its own.
-export async function startApp({ speed = 1, data } = {}) {
+export async function startApp({ speed = 1, data, content = join(root, "content") } = {}) {
   const folder = data ?? mkdtempSync(join(tmpdir(), "entrena-browser-"));
   const proc = spawn(
     binary,
     ["serve", "--port", "0", "--speed", String(speed), "--data", folder,
-     "--content", join(root, "content")],
+     "--content", content],
     { stdio: ["ignore", "pipe", "pipe"] },
   );
   let out = "";
@@ -49,6 +49,7 @@ export async function startApp({ speed = 1, data } = {}) {
     port: Number(m[1]),
     token: m[2],
     data: folder,
+    pid: proc.pid,
     origin: `http://127.0.0.1:${m[1]}`,
     output: () => out,
     // Stops it as Ctrl-C does; resolves with its exit code.

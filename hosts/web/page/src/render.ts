@@ -22,6 +22,7 @@ interface Drawn {
   tint?: string;
   fitSize?: number; // a text to fit to its box once it is laid out
   node: ScreenNode;
+  drawnAs?: string; // what the element was last drawn from: an element drawn from the same is left alone
 }
 
 function kindOf(node: ScreenNode): Kind {
@@ -79,7 +80,14 @@ export class UiRenderer {
         this.drawn.set(node.id, d);
       }
       d.node = node;
-      this.update(d, model, order++);
+      // Only the elements whose node changed are drawn again: a patch that moves a clock's
+      // text touches that text's element alone.
+      const as = `${order}|${this.inner.has(node.id)}|${this.labelNodes.has(node.id)}|${JSON.stringify(node)}`;
+      if (d.drawnAs !== as) {
+        d.drawnAs = as;
+        this.update(d, model, order);
+      }
+      ++order;
     }
     for (const [id, d] of this.drawn) {
       if (!seen.has(id)) {
