@@ -2,7 +2,7 @@
 // phone's viewport and touch: the first visit reaches the login screen; a workout finished at
 // ?speed=60 shows on "Mi progreso"; with the network off a reload still runs the app from the
 // offline copy with everything kept; the browser closed and reopened on the same profile finds
-// everything again; the site is installable.
+// everything again; the site is installable; ?fresh runs on a store of its own.
 
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
@@ -141,6 +141,32 @@ test("the site is installable: chromium accepts its manifest and service worker"
     const { installabilityErrors } = await cdp.send("Page.getInstallabilityErrors");
     assert.deepEqual(installabilityErrors, []);
     assert.equal(await page.evaluate(() => window.entrenaSite.updatedFrom), "");
+    await context.close();
+  } finally {
+    rmSync(profile, { recursive: true, force: true });
+  }
+});
+
+test("?fresh runs on an empty store of its own and leaves the person's store as it was", async () => {
+  const profile = mkdtempSync(join(tmpdir(), "entrena-site-"));
+  try {
+    const { context, page } = await openProfile(profile);
+    const greeting = (name) => `m.nodes.some((n) => n.text && n.text.value === "¡Hola, ${name}!")`;
+    await visit(page);
+    await loggedIn(page, "Ana");
+    await waitForModel(page, greeting("Ana"));
+    await visit(page, "?fresh");
+    await waitForModel(page, `!m.nodes.some((n) => n.path === "Canvas/Splash")`);
+    await scene(page, "Login");
+    await loggedIn(page, "Luz");
+    await waitForModel(page, greeting("Luz"));
+    assert.equal(await progressTotal(page), "En total: 0 entrenamientos · 0 min");
+    await visit(page);
+    await waitForModel(page, `!m.nodes.some((n) => n.path === "Canvas/Splash")`);
+    if ((await page.evaluate(() => window.entrena.model.scene)) === "Login") {
+      await page.getByRole("button", { name: "Entrar" }).tap();
+    }
+    await waitForModel(page, greeting("Ana"));
     await context.close();
   } finally {
     rmSync(profile, { recursive: true, force: true });
