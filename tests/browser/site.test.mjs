@@ -2,11 +2,12 @@
 // phone's viewport and touch: the first visit reaches the login screen; a workout finished at
 // ?speed=60 shows on "Mi progreso"; with the network off a reload still runs the app from the
 // offline copy with everything kept; the browser closed and reopened on the same profile finds
-// everything again; the site is installable; ?fresh runs on a store of its own.
+// everything again; the site is installable; a new build replaces the cached one and the page
+// says so; ?fresh runs on a store of its own.
 
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { mkdtempSync, rmSync } from "node:fs";
+import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { createRequire } from "node:module";
@@ -170,5 +171,34 @@ test("?fresh runs on an empty store of its own and leaves the person's store as 
     await context.close();
   } finally {
     rmSync(profile, { recursive: true, force: true });
+  }
+});
+
+test("a new build replaces the cached one on the next visit, and the page says so", async () => {
+  const profile = mkdtempSync(join(tmpdir(), "entrena-site-"));
+  const copy = mkdtempSync(join(tmpdir(), "entrena-site-copy-"));
+  cpSync(siteFolder, copy, { recursive: true });
+  const server = await serveSite(copy);
+  try {
+    const { context, page } = await openProfile(profile);
+    await page.goto(`${server.origin}/`);
+    await waitForModel(page, `m.scene !== ""`, { timeout: 60000 });
+    await offlineReady(page);
+    const old = await page.evaluate(() => window.entrenaSite.version);
+    // The next build: another version of the service worker.
+    const sw = join(copy, "sw.js");
+    writeFileSync(sw, readFileSync(sw, "utf8").replace(`"${old}"`, `"${old}-next"`));
+    await page.reload();
+    await page.waitForFunction(() => window.entrenaSite?.updatedFrom !== "", undefined,
+                               { timeout: 120000, polling: 100 });
+    assert.equal(await page.evaluate(() => window.entrenaSite.updatedFrom), old);
+    assert.equal(await page.locator("#connection").textContent(),
+                 "Entrena se ha actualizado: la nueva versión se usará al recargar.");
+    assert.deepEqual(await page.evaluate(() => caches.keys()), [`entrena-${old}-next`]);
+    await context.close();
+  } finally {
+    await server.close();
+    rmSync(profile, { recursive: true, force: true });
+    rmSync(copy, { recursive: true, force: true });
   }
 });

@@ -172,6 +172,8 @@ class WorkerTransport implements Transport {
       if (!this.site.started) {
         this.site.started = true;
         this.listener?.open();
+        // The page clears its status line once the app is there; an update notice stays.
+        if (this.site.updatedFrom) this.status.textContent = UPDATED;
       }
       if (kind === "model") this.listener?.model(body, Number(version));
       else this.listener?.patch(body, Number(version));
@@ -229,6 +231,8 @@ function toAnswer(m: FromWorker): Answer {
 
 // ---- the static site's offline copy -------------------------------------------------------
 
+const UPDATED = "Entrena se ha actualizado: la nueva versión se usará al recargar.";
+
 // Registers the service worker that keeps the site's files for offline use, asks the browser to
 // keep the site's storage, and says in `status` when a new build replaced the cached one.
 async function offline(site: SiteState, status: HTMLElement): Promise<void> {
@@ -242,7 +246,7 @@ async function offline(site: SiteState, status: HTMLElement): Promise<void> {
     site.version = m.version;
     if (m.replaced && m.replaced.length > 0) {
       site.updatedFrom = m.replaced.join(", ");
-      status.textContent = "Entrena se ha actualizado: la nueva versión se usará al recargar.";
+      status.textContent = UPDATED;
     }
   });
   try {
