@@ -135,7 +135,9 @@ test("an outdoor machine, its AR screen and the progress screen are drawn", asyn
 });
 
 test("a home routine's five minutes run through pause and continue to the bell and unlock the next exercise", async () => {
-  const app = await startApp({ speed: 60 });
+  // Fifteen seconds for the five minutes: time enough for the screenshots and checks made
+  // while it runs.
+  const app = await startApp({ speed: 20 });
   try {
     const page = await openApp(browser, app);
     await absRoutine(page);
@@ -161,7 +163,7 @@ test("a home routine's five minutes run through pause and continue to the bell a
     await page.getByRole("button", { name: "Continuar" }).waitFor();
     await page.waitForTimeout(100);
     const paused = await clock(page, reloj);
-    await page.waitForTimeout(1000);  // a minute of the app's time
+    await page.waitForTimeout(1000);  // twenty seconds of the app's time
     assert.equal(await clock(page, reloj), paused, "the clock stands still while paused");
     await checkScreen(page, "13-rutina-en-pausa");
     await press(page, "Continuar");
