@@ -40,6 +40,7 @@
 #include "app/components.hpp"
 #include "app/map/floating_pin.hpp"
 #include "app/state/catalogue.hpp"
+#include "app/state/workout_record.hpp"
 #include "app/workout/workout_timer.hpp"
 #include "bench/bare_hooks.hpp"
 #include "bench/drift.hpp"
@@ -619,7 +620,7 @@ void ReadMemoryPrefs(benchmark::State& state) {
 void ReadSqlitePrefs(benchmark::State& state) {
   TempDir dir;
   engine::Log log;
-  auto prefs = engine::SqlitePrefs::Open(dir.Path(), log);
+  auto prefs = engine::SqlitePrefs::Open(dir.Path(), log, app::kWorkoutHistory);
   ReadStore(state, *prefs);
 }
 
@@ -691,7 +692,7 @@ class RawStore {
 void CommitTwenty(benchmark::State& state) {
   TempDir storeDir, rawDir;
   engine::Log log;
-  auto prefs = engine::SqlitePrefs::Open(storeDir.Path(), log);
+  auto prefs = engine::SqlitePrefs::Open(storeDir.Path(), log, app::kWorkoutHistory);
   FillStore(*prefs);
   RawStore raw(rawDir.Path() / "prefs.sqlite3");
   const auto keys = IntKeys();
@@ -732,7 +733,7 @@ void CommitTwenty(benchmark::State& state) {
 void CommitWithKeysStored(benchmark::State& state, std::size_t stored) {
   TempDir dir;
   engine::Log log;
-  auto prefs = engine::SqlitePrefs::Open(dir.Path(), log);
+  auto prefs = engine::SqlitePrefs::Open(dir.Path(), log, app::kWorkoutHistory);
   FillStore(*prefs);
   for (std::size_t i = 20; i < stored; ++i) prefs->SetInt("clave" + std::to_string(i), 1);
   prefs->Commit();

@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   engine::MemoryPrefs prefs;
   prefs.SetString("Usuario", "antes");
-  prefs.GetHistory().Add({"2026-01-01 08:00:00", "abs", 5});
+  app::AddWorkout(prefs, {"2026-01-01 08:00:00", "abs", 5});
   app::ApplyProgress(*progress, prefs);
   const std::string exported = app::ProgressToJson(app::ReadProgress(prefs));
   const auto exportedBack = app::ParseProgress(exported, why);

@@ -36,7 +36,7 @@ std::string Plural(int count, const char* one, const char* many) {
 
 }  // namespace
 
-ProgressSummary Summarize(const std::vector<engine::WorkoutRecord>& records, std::string_view now,
+ProgressSummary Summarize(const std::vector<WorkoutRecord>& records, std::string_view now,
                           std::size_t latestCount) {
   ProgressSummary summary;
   const std::optional<sys_days> today = DayOf(now);
@@ -47,7 +47,7 @@ ProgressSummary Summarize(const std::vector<engine::WorkoutRecord>& records, std
     monday = *today - days((weekday + 6) % 7);
   }
   std::vector<sys_days> trained;
-  for (const engine::WorkoutRecord& record : records) {
+  for (const WorkoutRecord& record : records) {
     ++summary.totalWorkouts;
     summary.totalMinutes += record.minutes;
     const std::optional<sys_days> day = DayOf(record.when);
@@ -102,7 +102,7 @@ std::string FormatMinutes(double minutes) {
   return text;
 }
 
-std::string FormatSession(const engine::WorkoutRecord& record) {
+std::string FormatSession(const WorkoutRecord& record) {
   const auto name = catalogue::HistoryNameFor(record.exercise);
   std::string when = record.when;
   if (progress_rules::IsRecordTime(record.when)) {
@@ -119,8 +119,7 @@ void CtrProgreso::OnFirstFrame() { Actualizar(); }
 void CtrProgreso::Actualizar() {
   engine::Runtime& runtime = GetRuntime();
   const std::string now = progress_rules::FormatRecordTime(runtime.Shared<WallClock>().now());
-  const ProgressSummary summary =
-      Summarize(runtime.GetPrefs().GetHistory().Records(), now, sesiones.size());
+  const ProgressSummary summary = Summarize(Workouts(runtime.GetPrefs()), now, sesiones.size());
 
   semana->text = "Esta semana: " + Plural(summary.weekWorkouts, "entrenamiento", "entrenamientos") +
                  " · " + FormatMinutes(summary.weekMinutes);

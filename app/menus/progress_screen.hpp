@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/history.hpp"
+#include "app/state/workout_record.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/registry.hpp"
 #include "engine/ui/ui.hpp"
@@ -21,7 +21,7 @@ struct ProgressSummary {
   int totalWorkouts = 0;
   double totalMinutes = 0;
   int streakDays = 0;  // days in a row with a workout, ending today (or yesterday, still alive)
-  std::vector<engine::WorkoutRecord> latest;  // newest first
+  std::vector<WorkoutRecord> latest;  // newest first
   // Minutes per day, oldest first; the last one is today. `chartDays` are their days of month.
   std::array<double, kChartDays> chartMinutes{};
   std::array<int, kChartDays> chartDays{};
@@ -29,13 +29,13 @@ struct ProgressSummary {
 
 // Sums `records` as of `now` ("YYYY-MM-DD HH:MM:SS"), keeping the `latestCount` newest. Records
 // whose time cannot be read count only in the totals.
-ProgressSummary Summarize(const std::vector<engine::WorkoutRecord>& records, std::string_view now,
+ProgressSummary Summarize(const std::vector<WorkoutRecord>& records, std::string_view now,
                           std::size_t latestCount);
 
 // "5 min", "2,5 min": minutes as a person reads them, to a tenth.
 std::string FormatMinutes(double minutes);
 // One line of the last sessions: "23/12 18:05 · Abdominales comunes · 5 min".
-std::string FormatSession(const engine::WorkoutRecord& record);
+std::string FormatSession(const WorkoutRecord& record);
 
 // The "Mi progreso" screen: workouts and minutes this week and in all, the streak of days, the
 // last sessions and a bar per day of the last two weeks, read from the history on its first

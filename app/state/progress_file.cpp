@@ -203,7 +203,7 @@ Progress ReadProgress(const engine::Prefs& prefs) {
     }
   }
   auto& history = progress.history.emplace();
-  for (const engine::WorkoutRecord& r : prefs.GetHistory().Records()) {
+  for (const WorkoutRecord& r : Workouts(prefs)) {
     history.push_back({rules::FitRecordTime(r.when), rules::FitExercise(r.exercise),
                        rules::FitMinutes(r.minutes)});
   }
@@ -220,7 +220,7 @@ std::string ProgressToJson(const Progress& progress) {
   file["desbloqueos"] = unlocks;
   if (progress.history) {
     ordered history = ordered::array();
-    for (const engine::WorkoutRecord& r : *progress.history) {
+    for (const WorkoutRecord& r : *progress.history) {
       history.push_back({{"fecha", r.when}, {"ejercicio", r.exercise}, {"minutos", r.minutes}});
     }
     file["historial"] = history;
@@ -344,7 +344,7 @@ std::optional<Progress> ParseProgress(std::string_view text, ProgressOutcome& wh
 void ApplyProgress(const Progress& progress, engine::Prefs& prefs) {
   if (progress.name) prefs.SetString(catalogue::keys::kUsuario, *progress.name);
   for (const auto& [key, value] : progress.unlocks) prefs.SetInt(key, value);
-  if (progress.history) prefs.GetHistory().ReplaceAll(*progress.history);
+  if (progress.history) ReplaceWorkouts(prefs, *progress.history);
 }
 
 ProgressOutcome ImportIntoStore(engine::Prefs& prefs, const fs::path& data,

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/core/history.hpp"
+#include "app/state/workout_record.hpp"
 #include "engine/core/prefs.hpp"
 
 namespace engine {
@@ -22,7 +22,7 @@ namespace app {
 struct Progress {
   std::optional<std::string> name;
   std::vector<std::pair<std::string, int>> unlocks;  // unlock key -> 0 or 1
-  std::optional<std::vector<engine::WorkoutRecord>> history;
+  std::optional<std::vector<WorkoutRecord>> history;
 };
 
 // The version of the file's shape that this program writes and reads.

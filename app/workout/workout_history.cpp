@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "app/state/progress_rules.hpp"
-#include "engine/core/history.hpp"
+#include "app/state/workout_record.hpp"
 
 namespace app {
 
@@ -13,9 +13,9 @@ void RecordFinishedWorkout(engine::Runtime& runtime, std::string_view exercise,
   // Made to the rules a progress file is read by, so that an export of it imports again.
   const double minutes = progress_rules::FitMinutes(
       std::isfinite(totalSeconds) && totalSeconds > 0 ? static_cast<double>(totalSeconds) / 60 : 0);
-  runtime.GetPrefs().GetHistory().Add(
-      {progress_rules::FormatRecordTime(runtime.Shared<WallClock>().now()),
-       progress_rules::FitExercise(exercise), minutes});
+  AddWorkout(runtime.GetPrefs(),
+             {progress_rules::FormatRecordTime(runtime.Shared<WallClock>().now()),
+              progress_rules::FitExercise(exercise), minutes});
 }
 
 }  // namespace app

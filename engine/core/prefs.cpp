@@ -5,7 +5,7 @@ namespace engine {
 // --- Prefs -------------------------------------------------------------------------------------
 
 Prefs::Prefs(const Prefs& other)
-    : values_(other.values_), dirty_(other.dirty_), history_(other.history_) {
+    : values_(other.values_), dirty_(other.dirty_), records_(other.records_) {
   Reindex();
 }
 
@@ -13,7 +13,7 @@ Prefs& Prefs::operator=(const Prefs& other) {
   if (this != &other) {
     values_ = other.values_;
     dirty_ = other.dirty_;
-    history_ = other.history_;
+    records_ = other.records_;
     Reindex();
   }
   return *this;
@@ -66,7 +66,7 @@ void Prefs::Set(std::string_view key, PrefValue value) {
 
 bool MemoryPrefs::Commit() {
   dirty_.clear();
-  history_.MarkCommitted();
+  records_.MarkCommitted();
   return true;
 }
 

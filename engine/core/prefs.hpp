@@ -11,8 +11,8 @@
 #include <unordered_map>
 #include <variant>
 
-#include "engine/core/history.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/records.hpp"
 
 namespace engine {
 
@@ -42,17 +42,17 @@ class Prefs {
   const PrefValue* Find(std::string_view key) const;
   // Every key with its value, sorted by key.
   const Map& All() const { return values_; }
-  // Whether some write (a key or a history record) has not been made durable yet.
-  bool HasDirty() const { return !dirty_.empty() || history_.HasPending(); }
+  // Whether some write (a key or a record) has not been made durable yet.
+  bool HasDirty() const { return !dirty_.empty() || records_.HasPending(); }
   // Drops every write not yet durable from the next commit (the in-memory copy keeps it): for
   // a caller that gives up on a change after a failed commit and closes the store.
   void ForgetPending() {
     dirty_.clear();
-    history_.MarkCommitted();
+    records_.MarkCommitted();
   }
-  // The finished workouts, committed together with the keys.
-  History& GetHistory() { return history_; }
-  const History& GetHistory() const { return history_; }
+  // The records kept beside the keys and committed together with them.
+  RecordLog& Records() { return records_; }
+  const RecordLog& Records() const { return records_; }
   // Makes every dirty key durable in one transaction. Returns false when that failed: the
   // in-memory copy stays as it is and the keys stay dirty for the next commit.
   virtual bool Commit() = 0;
@@ -64,7 +64,7 @@ class Prefs {
 
   Map values_;
   std::set<std::string, std::less<>> dirty_;
-  History history_;
+  RecordLog records_;
 
  private:
   // Reads go by hash; the sorted map is what All() shows. A map's nodes stay where they are,

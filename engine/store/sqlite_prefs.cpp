@@ -1,6 +1,6 @@
 #include "engine/store/sqlite_prefs.hpp"
 
-#include "engine/store/sqlite_history.hpp"
+#include "engine/store/sqlite_records.hpp"
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -160,8 +160,11 @@ std::string_view ColumnText(sqlite3_stmt* statement, int column) {
 
 // --- SqlitePrefs -------------------------------------------------------------------------------
 
-std::unique_ptr<SqlitePrefs> SqlitePrefs::Open(const fs::path& dataDir, Log& log) {
-  std::unique_ptr<SqlitePrefs> prefs(new SqlitePrefs(dataDir / "prefs.sqlite3", log));
+std::unique_ptr<SqlitePrefs> SqlitePrefs::Open(const fs::path& dataDir, Log& log,
+                                               const RecordLayout& records) {
+  std::string unnameable;
+  if (!records_table::Nameable(records, unnameable)) throw std::invalid_argument(unnameable);
+  std::unique_ptr<SqlitePrefs> prefs(new SqlitePrefs(dataDir / "prefs.sqlite3", log, records));
   std::error_code ec;
   fs::create_directories(dataDir, ec);
   if (ec) {
@@ -339,21 +342,21 @@ bool SqlitePrefs::Attach(std::string& why, Access access) {
   bool ok = Query(db_, "PRAGMA integrity_check", why,
                   [](sqlite3_stmt* row) { return ColumnText(row, 0) == "ok"; });
 
-  // A store holds the prefs table and, from this version on, the workout history beside it.
-  bool hasPrefs = false, hasHistory = false;
+  // A store holds the prefs table and, from this version on, the records' table beside it.
+  bool hasPrefs = false, hasRecords = false;
   ok = ok && Query(db_, "SELECT type, name FROM sqlite_schema", why, [&](sqlite3_stmt* row) {
          if (ColumnText(row, 0) != "table") return false;
          bool* seen = nullptr;
          if (ColumnText(row, 1) == "prefs") seen = &hasPrefs;
-         if (ColumnText(row, 1) == history_table::kName) seen = &hasHistory;
+         if (ColumnText(row, 1) == layout_.name) seen = &hasRecords;
          if (seen == nullptr || *seen) return false;
          *seen = true;
          return true;
        });
-  // A history without its prefs is not a store this version made.
-  if (ok && hasHistory && !hasPrefs) {
+  // Records without their prefs are not a store this version made.
+  if (ok && hasRecords && !hasPrefs) {
     ok = false;
-    why = "a history table without its prefs table";
+    why = "a " + std::string(layout_.name) + " table without its prefs table";
   }
   if (ok && hasPrefs) {
     struct Column {
@@ -395,19 +398,19 @@ bool SqlitePrefs::Attach(std::string& why, Access access) {
          }
        }));
 
-  std::vector<WorkoutRecord> records;
-  ok = ok && (!hasHistory ||
-              (history_table::CheckColumns(db_, why) && history_table::Load(db_, records, why)));
+  std::vector<StoredRecord> records;
+  ok = ok && (!hasRecords || (records_table::CheckColumns(db_, layout_, why) &&
+                              records_table::Load(db_, layout_, records, why)));
 
   if (ok && !writing) {
     // Read-only: what the store holds is all there is to have; nothing is ever written.
     values_ = std::move(loaded);
     Reindex();
     dirty_.clear();
-    history_.Load(std::move(records));
+    records_.Load(std::move(records));
     return true;
   }
-  ok = ok && Prepare(why, hasPrefs, hasHistory);
+  ok = ok && Prepare(why, hasPrefs, hasRecords);
   if (!ok) {
     // Only a file that proved unreadable as a store is moved aside, not one the disk failed.
     switch (sqlite3_errcode(db_)) {
@@ -430,11 +433,11 @@ bool SqlitePrefs::Attach(std::string& why, Access access) {
   values_ = std::move(loaded);
   Reindex();
   dirty_.clear();
-  history_.Load(std::move(records));
+  records_.Load(std::move(records));
   return true;
 }
 
-bool SqlitePrefs::Prepare(std::string& why, bool hasPrefs, bool hasHistory) {
+bool SqlitePrefs::Prepare(std::string& why, bool hasPrefs, bool hasRecords) {
   std::string journal;
   bool ok = Query(db_, "PRAGMA journal_mode=WAL", why, [&](sqlite3_stmt* row) {
     journal = ColumnText(row, 0);
@@ -442,7 +445,7 @@ bool SqlitePrefs::Prepare(std::string& why, bool hasPrefs, bool hasHistory) {
   });
   ok = ok && Query(db_, "PRAGMA synchronous=FULL", why, [](sqlite3_stmt*) { return true; });
   ok = ok && (hasPrefs || Query(db_, kCreatePrefs, why, [](sqlite3_stmt*) { return true; }));
-  ok = ok && (hasHistory || history_table::Create(db_, why));
+  ok = ok && (hasRecords || records_table::Create(db_, layout_, why));
 
   auto prepare = [&](const char* sql, sqlite3_stmt** statement) {
     if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr) ==
@@ -509,7 +512,7 @@ bool SqlitePrefs::WriteDirty(sqlite3* db, sqlite3_stmt* upsert, std::string& why
     }
     sqlite3_clear_bindings(upsert);
   }
-  return ok && history_table::Write(db, history_, why);
+  return ok && records_table::Write(db, layout_, records_, why);
 }
 
 bool SqlitePrefs::Build(const fs::path& building, std::string& why) {
@@ -530,7 +533,7 @@ bool SqlitePrefs::Build(const fs::path& building, std::string& why) {
   exec("PRAGMA synchronous=OFF");
   exec("BEGIN");
   exec(kCreatePrefs);
-  ok = ok && history_table::Create(db, why);
+  ok = ok && records_table::Create(db, layout_, why);
   sqlite3_stmt* upsert = nullptr;
   if (ok && sqlite3_prepare_v2(db, kUpsert, -1, &upsert, nullptr) != SQLITE_OK) ok = false;
   ok = ok && WriteDirty(db, upsert, why);
@@ -582,7 +585,7 @@ bool SqlitePrefs::Create() {
   // The commit is durable now, whatever happens next.
   unborn_ = false;
   dirty_.clear();
-  history_.MarkCommitted();
+  records_.MarkCommitted();
   failing_ = false;
   if (sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
       !Prepare(why, true, true)) {
@@ -614,7 +617,7 @@ bool SqlitePrefs::Commit() {
   ok = ok && Run(db_, commit_, why);
   if (ok) {
     dirty_.clear();
-    history_.MarkCommitted();
+    records_.MarkCommitted();
     failing_ = false;
     return true;
   }

@@ -29,8 +29,11 @@ class SqlitePrefs final : public Prefs {
   // overwritten; an "error: " line in `log` says where it went, and the store starts empty. A
   // good store that cannot be written (a read-only folder) is opened read-only: what it holds is
   // read, one "error: " line says that nothing new will be saved, and commits keep the changes
-  // in memory without a word.
-  static std::unique_ptr<SqlitePrefs> Open(const std::filesystem::path& dataDir, Log& log);
+  // in memory without a word. The records are kept in a table laid out as `records` says (it
+  // must outlive the store); a layout whose names cannot name a table throws
+  // std::invalid_argument.
+  static std::unique_ptr<SqlitePrefs> Open(const std::filesystem::path& dataDir, Log& log,
+                                           const RecordLayout& records);
 
   // Writes every dirty key in one transaction; on failure logs once until the next success.
   bool Commit() override;
@@ -41,7 +44,8 @@ class SqlitePrefs final : public Prefs {
   SqlitePrefs& operator=(const SqlitePrefs&) = delete;
 
  private:
-  SqlitePrefs(std::filesystem::path file, Log& log) : file_(std::move(file)), log_(log) {}
+  SqlitePrefs(std::filesystem::path file, Log& log, const RecordLayout& layout)
+      : file_(std::move(file)), log_(log), layout_(layout) {}
 
   void LockFolder(const std::filesystem::path& dataDir);
   // How Attach opens the file: to read and write; to read only; or, when even reading needs to
@@ -51,7 +55,7 @@ class SqlitePrefs final : public Prefs {
   // was at fault) otherwise.
   bool Attach(std::string& why, Access access = Access::ReadWrite);
   // Attach's last step on a checked file: the journal, the missing tables and the statements.
-  bool Prepare(std::string& why, bool hasPrefs, bool hasHistory);
+  bool Prepare(std::string& why, bool hasPrefs, bool hasRecords);
   // Attach for reading only, as a file nobody changes when need be; sets readOnly_.
   bool AttachReadOnly();
   // The first commit of a store that has no file yet: builds the file whole under another name
@@ -59,7 +63,7 @@ class SqlitePrefs final : public Prefs {
   bool Create();
   bool Build(const std::filesystem::path& building, std::string& why);
   bool Install(const std::filesystem::path& building, std::string& why);
-  // Writes the dirty keys and the pending history inside `db`'s open transaction.
+  // Writes the dirty keys and the pending records inside `db`'s open transaction.
   bool WriteDirty(sqlite3* db, sqlite3_stmt* upsert, std::string& why);
   // Logs why the folder could not be locked, if it could not.
   void SayLockTrouble();
@@ -67,6 +71,7 @@ class SqlitePrefs final : public Prefs {
 
   std::filesystem::path file_;
   Log& log_;
+  const RecordLayout& layout_;
   int lockFd_ = -1;
   int storeLockFd_ = -1;     // the lock beside the store's real file, when that is elsewhere
   std::string lockTrouble_;  // why the folder could not be locked, said once the store is open

@@ -134,7 +134,7 @@ int UndoImport(const fs::path& data, Terminal& t) {
     return kExitFailed;
   }
   t.out << "entrena: se ha vuelto al progreso de antes de la última importación";
-  Workouts(prefs->GetHistory().Records().size(), t);
+  Workouts(app::Workouts(*prefs).size(), t);
   t.out << std::endl;
   return kExitOk;
 }

@@ -10,7 +10,8 @@
 
 namespace host {
 
-// Opens the store of the data folder `data`: the SQLite store natively
+// Opens the store of the data folder `data`, keeping the app's workouts beside the keys
+// (app::kWorkoutHistory): the SQLite store natively
 // (durable_prefs_sqlite.cpp), the browser's storage in the phone build (hosts/wasm). Throws
 // engine::PrefsLocked when another process holds the folder; says in `log` what it had to do.
 std::unique_ptr<engine::Prefs> OpenDurablePrefs(const std::filesystem::path& data,

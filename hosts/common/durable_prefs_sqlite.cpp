@@ -1,3 +1,4 @@
+#include "app/state/workout_record.hpp"
 #include "engine/store/sqlite_prefs.hpp"
 #include "hosts/common/durable_prefs.hpp"
 
@@ -5,7 +6,7 @@ namespace host {
 
 std::unique_ptr<engine::Prefs> OpenDurablePrefs(const std::filesystem::path& data,
                                                 engine::Log& log) {
-  return engine::SqlitePrefs::Open(data, log);
+  return engine::SqlitePrefs::Open(data, log, app::kWorkoutHistory);
 }
 
 }  // namespace host

@@ -4,13 +4,14 @@
 
 #include <cstdlib>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <vector>
 
-#include "engine/core/history.hpp"
+#include "app/state/workout_record.hpp"
 #include "hosts/common/durable_prefs.hpp"
 
 // The storage's two calls, in the JavaScript that loads the module: `open` answers the JSON text
-// {"prefs": {KEY: int or string}, "history": [{"when", "exercise", "minutes"}]} ("" for an empty
+// {"prefs": {KEY: int or string}, "history": [{COLUMN: text or number}]} ("" for an empty
 // store); `commit` takes {"set": {...}, "replace": bool, "add": [records]} and answers 1 when it
 // took the transaction, 0 when it refused it, -1 when it took it but an earlier one failed.
 // clang-format off
@@ -32,15 +33,45 @@ namespace {
 
 using nlohmann::json;
 
-json RecordJson(const engine::WorkoutRecord& r) {
-  return {{"when", r.when}, {"exercise", r.exercise}, {"minutes", r.minutes}};
+json RecordJson(const engine::RecordLayout& layout, const engine::StoredRecord& record) {
+  json out = json::object();
+  for (std::size_t i = 0; i < layout.columns.size() && i < record.size(); ++i) {
+    const std::string name(layout.columns[i].name);
+    if (const std::string* text = std::get_if<std::string>(&record[i])) {
+      out[name] = *text;
+    } else {
+      out[name] = std::get<double>(record[i]);
+    }
+  }
+  return out;
+}
+
+// The record `r` holds, or nothing when it lacks a column or holds one of another kind. The
+// first stores of this build named the workout's date "when"; it is read under that name too.
+std::optional<engine::StoredRecord> ReadRecord(const engine::RecordLayout& layout, const json& r) {
+  if (!r.is_object()) return std::nullopt;
+  engine::StoredRecord record;
+  for (const engine::RecordLayout::Column& column : layout.columns) {
+    auto value = r.find(std::string(column.name));
+    if (value == r.end() && column.name == "at") value = r.find("when");
+    if (value == r.end()) return std::nullopt;
+    if (column.kind == engine::RecordLayout::Kind::Text && value->is_string()) {
+      record.emplace_back(value->get<std::string>());
+    } else if (column.kind == engine::RecordLayout::Kind::Number && value->is_number()) {
+      record.emplace_back(value->get<double>());
+    } else {
+      return std::nullopt;
+    }
+  }
+  return record;
 }
 
 }  // namespace
 
 std::unique_ptr<BrowserPrefs> BrowserPrefs::Open(const std::filesystem::path& data,
-                                                 engine::Log& log) {
-  std::unique_ptr<BrowserPrefs> prefs(new BrowserPrefs(data, log));
+                                                 engine::Log& log,
+                                                 const engine::RecordLayout& records) {
+  std::unique_ptr<BrowserPrefs> prefs(new BrowserPrefs(data, log, records));
   char* raw = entrena_store_open(data.c_str());
   const std::string text(raw);
   std::free(raw);
@@ -63,21 +94,18 @@ std::unique_ptr<BrowserPrefs> BrowserPrefs::Open(const std::filesystem::path& da
     }
     prefs->Reindex();
   }
-  std::vector<engine::WorkoutRecord> records;
+  std::vector<engine::StoredRecord> kept;
   if (const auto history = stored.find("history"); history != stored.end() && history->is_array()) {
     for (std::size_t i = 0; i < history->size(); ++i) {
-      const json& r = (*history)[i];
-      if (r.is_object() && r.value("when", json()).is_string() &&
-          r.value("exercise", json()).is_string() && r.value("minutes", json()).is_number()) {
-        records.push_back({r["when"].get<std::string>(), r["exercise"].get<std::string>(),
-                           r["minutes"].get<double>()});
+      if (auto record = ReadRecord(records, (*history)[i])) {
+        kept.push_back(std::move(*record));
       } else {
-        log.Error("BrowserPrefs::Open(): history[" + std::to_string(i) +
-                  "] is not a finished workout, so it is left out");
+        log.Error("BrowserPrefs::Open(): history[" + std::to_string(i) + "] is not a record of \"" +
+                  std::string(records.name) + "\", so it is left out");
       }
     }
   }
-  prefs->history_.Load(std::move(records));
+  prefs->records_.Load(std::move(kept));
   return prefs;
 }
 
@@ -91,8 +119,15 @@ bool BrowserPrefs::Commit() {
     }
   }
   json add = json::array();
-  for (const auto& r : history_.Pending()) add.push_back(RecordJson(r));
-  const json batch = {{"set", std::move(set)}, {"replace", history_.Replacing()}, {"add", add}};
+  for (const auto& r : records_.Pending()) {
+    if (!layout_.Fits(r)) {
+      log_.Error("BrowserPrefs::Commit(): a record that does not fit \"" +
+                 std::string(layout_.name) + "\" is not saved");
+      return false;
+    }
+    add.push_back(RecordJson(layout_, r));
+  }
+  const json batch = {{"set", std::move(set)}, {"replace", records_.Replacing()}, {"add", add}};
   const int taken = entrena_store_commit(batch.dump().c_str());
   if (taken == 0) {
     if (!failing_) {
@@ -104,7 +139,7 @@ bool BrowserPrefs::Commit() {
     return false;
   }
   dirty_.clear();
-  history_.MarkCommitted();
+  records_.MarkCommitted();
   failing_ = false;
   if (taken < 0) {
     // A transaction handed over earlier failed in the browser: which of its writes were lost
@@ -113,7 +148,7 @@ bool BrowserPrefs::Commit() {
         "BrowserPrefs::Commit(): an earlier save failed in the browser's storage; the "
         "whole store is written again");
     for (const auto& [key, value] : values_) dirty_.insert(key);
-    history_.ReplaceAll(history_.Records());
+    records_.ReplaceAll(records_.All());
     return Commit();
   }
   return true;
@@ -127,7 +162,7 @@ namespace host {
 
 std::unique_ptr<engine::Prefs> OpenDurablePrefs(const std::filesystem::path& data,
                                                 engine::Log& log) {
-  return wasm::BrowserPrefs::Open(data, log);
+  return wasm::BrowserPrefs::Open(data, log, app::kWorkoutHistory);
 }
 
 }  // namespace host

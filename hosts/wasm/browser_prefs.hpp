@@ -11,16 +11,19 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/prefs.hpp"
+#include "engine/core/records.hpp"
 
 namespace wasm {
 
 class BrowserPrefs final : public engine::Prefs {
  public:
-  // What the storage holds for `data`; an empty store when it holds nothing. What cannot be
-  // read is left out, with an "error: " line in `log` naming it.
-  static std::unique_ptr<BrowserPrefs> Open(const std::filesystem::path& data, engine::Log& log);
+  // What the storage holds for `data`; an empty store when it holds nothing. Each record is kept
+  // as an object with one member per column of `records` (which must outlive the store). What
+  // cannot be read is left out, with an "error: " line in `log` naming it.
+  static std::unique_ptr<BrowserPrefs> Open(const std::filesystem::path& data, engine::Log& log,
+                                            const engine::RecordLayout& records);
 
-  // Hands every dirty key and the pending history to the storage as one transaction. False,
+  // Hands every dirty key and the pending records to the storage as one transaction. False,
   // with one error line until a commit succeeds, when the storage refuses it; the writes stay
   // pending. When an earlier transaction failed after it was handed over, this one rewrites the
   // whole store, so nothing that failed is lost.
@@ -28,9 +31,11 @@ class BrowserPrefs final : public engine::Prefs {
   ~BrowserPrefs() override;
 
  private:
-  BrowserPrefs(std::filesystem::path data, engine::Log& log) : data_(std::move(data)), log_(log) {}
+  BrowserPrefs(std::filesystem::path data, engine::Log& log, const engine::RecordLayout& layout)
+      : data_(std::move(data)), log_(log), layout_(layout) {}
   std::filesystem::path data_;
   engine::Log& log_;
+  const engine::RecordLayout& layout_;
   bool failing_ = false;
 };
 

@@ -32,6 +32,11 @@ using engine::PrefValue;
 using engine::SqlitePrefs;
 using namespace std::string_literals;
 
+// The records these stores keep beside their keys.
+constexpr engine::RecordLayout::Column kLapColumns[] = {
+    {"lap", engine::RecordLayout::Kind::Text}, {"seconds", engine::RecordLayout::Kind::Number}};
+constexpr engine::RecordLayout kLaps{"laps", kLapColumns};
+
 // A fresh folder for one test, removed with everything in it afterwards.
 class TempDir : public test_support::TempDir {
  public:
@@ -178,7 +183,7 @@ TEST_P(PrefsSemantics, EveryStoreReadsBackWhatWasWritten) {
   Log log;
   {
     SCOPED_TRACE("SqlitePrefs");
-    auto sqlite = SqlitePrefs::Open(dir.Path(), log);
+    auto sqlite = SqlitePrefs::Open(dir.Path(), log, kLaps);
     Apply(*sqlite, c.writes);
     ExpectHolds(*sqlite, c);
     EXPECT_EQ(sqlite->HasDirty(), !c.writes.empty());
@@ -188,7 +193,7 @@ TEST_P(PrefsSemantics, EveryStoreReadsBackWhatWasWritten) {
   }
   {
     SCOPED_TRACE("SqlitePrefs reopened");
-    auto reopened = SqlitePrefs::Open(dir.Path(), log);
+    auto reopened = SqlitePrefs::Open(dir.Path(), log, kLaps);
     EXPECT_FALSE(reopened->HasDirty());
     ExpectHolds(*reopened, c);
   }
@@ -205,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(Prefs, PrefsSemantics, testing::ValuesIn(kSemanticsCase
 class SqlitePrefsTest : public testing::Test {
  protected:
   fs::path File() const { return dir_.Path() / "prefs.sqlite3"; }
-  std::unique_ptr<SqlitePrefs> Open() { return SqlitePrefs::Open(dir_.Path(), log_); }
+  std::unique_ptr<SqlitePrefs> Open() { return SqlitePrefs::Open(dir_.Path(), log_, kLaps); }
 
   TempDir dir_;
   Log log_;
@@ -287,7 +292,7 @@ TEST_F(SqlitePrefsTest, AFirstCommitIgnoresWhatAnEarlierOneLeftAndOrphanedJourna
   const TempDir other;
   InChild([&](int) {
     Log log;
-    auto prefs = SqlitePrefs::Open(other.Path(), log);
+    auto prefs = SqlitePrefs::Open(other.Path(), log, kLaps);
     prefs->SetString("Usuario", "Otra");
     prefs->Commit();
     prefs->SetString("Panel", "ajeno");
@@ -393,7 +398,7 @@ TEST_P(SqlitePrefsNotAStore, IsMovedAsideUnchangedAndTheStoreStartsEmpty) {
 
   Log log;
   {
-    auto prefs = SqlitePrefs::Open(dir.Path(), log);
+    auto prefs = SqlitePrefs::Open(dir.Path(), log, kLaps);
     EXPECT_EQ(log.Lines(),
               std::vector<std::string>{"error: SqlitePrefs::Open(): " + Quoted(file) +
                                        " is not a preference store; moved it to " + Quoted(aside) +
@@ -403,7 +408,7 @@ TEST_P(SqlitePrefsNotAStore, IsMovedAsideUnchangedAndTheStoreStartsEmpty) {
     EXPECT_TRUE(prefs->Commit());
   }
   EXPECT_EQ(Snapshot(aside), before);
-  auto reopened = SqlitePrefs::Open(dir.Path(), log);
+  auto reopened = SqlitePrefs::Open(dir.Path(), log, kLaps);
   EXPECT_EQ(reopened->All(), (Prefs::Map{{"Usuario", "Ana"}}));
   EXPECT_EQ(log.Lines().size(), 1u);
 }
@@ -432,7 +437,7 @@ TEST_F(SqlitePrefsTest, MovingAsideNeverOverwritesAnEarlierMove) {
 TEST_F(SqlitePrefsTest, AFolderThatCannotBeCreatedLeavesAWorkingInMemoryStore) {
   WriteFile(dir_.Path() / "file", "");
   fs::path dataDir = dir_.Path() / "file" / "entrena";
-  auto prefs = SqlitePrefs::Open(dataDir, log_);
+  auto prefs = SqlitePrefs::Open(dataDir, log_, kLaps);
   EXPECT_EQ(log_.Lines(),
             std::vector<std::string>{
                 "error: SqlitePrefs::Open(): could not create the data folder " + Quoted(dataDir) +
@@ -450,7 +455,7 @@ TEST_F(SqlitePrefsTest, ASecondProcessIsRefusedUntilTheFirstClosesTheStore) {
     return InChild([&](int out) {
       Log log;
       try {
-        SqlitePrefs::Open(dir_.Path(), log);
+        SqlitePrefs::Open(dir_.Path(), log, kLaps);
         Send(out, "opened");
       } catch (const PrefsLocked& e) {
         Send(out, "PrefsLocked: "s + e.what());
@@ -484,7 +489,7 @@ TEST_F(SqlitePrefsTest, EveryAcknowledgedCommitSurvivesAKill) {
   if (child == 0) {
     close(pipeFds[0]);
     Log log;
-    auto prefs = SqlitePrefs::Open(dir_.Path(), log);
+    auto prefs = SqlitePrefs::Open(dir_.Path(), log, kLaps);
     for (int i = 0; i < 100000; ++i) {
       prefs->SetInt("count", i);
       prefs->SetString("key" + std::to_string(i), std::to_string(i));
@@ -534,7 +539,7 @@ TEST_F(SqlitePrefsTest, AFailingCommitSaysSoOnceKeepsItsKeysAndSavesNoneOfThem) 
     std::ostringstream lines;
 
     Log log;
-    auto prefs = SqlitePrefs::Open(dir_.Path(), log);
+    auto prefs = SqlitePrefs::Open(dir_.Path(), log, kLaps);
     prefs->SetInt("Abss", 1);
     prefs->SetString("Usuario", "Ana");
     lines << "first commit " << prefs->Commit() << "\n";

@@ -9,6 +9,7 @@
 #include <map>
 #include <random>
 
+#include "app/state/workout_record.hpp"
 #include "engine/store/sqlite_prefs.hpp"
 #include "tests/support/reliability.hpp"
 
@@ -44,7 +45,7 @@ const GoodStore& Closed() {
     TempDir dir;
     Log log;
     {
-      auto prefs = SqlitePrefs::Open(dir.Path(), log);
+      auto prefs = SqlitePrefs::Open(dir.Path(), log, app::kWorkoutHistory);
       FillStore(*prefs, 0, 100);
     }
     return GoodStore{ReadFile(dir.Path() / "prefs.sqlite3"), ""};
@@ -58,11 +59,11 @@ const GoodStore& DiedWithAJournal() {
     TempDir dir;
     {
       Log log;
-      FillStore(*SqlitePrefs::Open(dir.Path(), log), 0, 60);
+      FillStore(*SqlitePrefs::Open(dir.Path(), log, app::kWorkoutHistory), 0, 60);
     }
     reliability::InChild([&](int) {
       Log log;
-      auto prefs = SqlitePrefs::Open(dir.Path(), log);
+      auto prefs = SqlitePrefs::Open(dir.Path(), log, app::kWorkoutHistory);
       for (int round = 0; round < 3; ++round) {
         FillStore(*prefs, 60 + round * 10, 10);
         prefs->Commit();
@@ -246,7 +247,7 @@ std::string TryVariant(const fs::path& dir, const fs::path& file) {
   std::map<std::string, std::string> before = Listing(dir);
   Log log;
   {
-    auto prefs = SqlitePrefs::Open(dir, log);
+    auto prefs = SqlitePrefs::Open(dir, log, app::kWorkoutHistory);
     if (!log.Lines().empty()) {
       const fs::path aside = file.string() + ".broken-1";
       if (log.Lines() !=
@@ -268,7 +269,7 @@ std::string TryVariant(const fs::path& dir, const fs::path& file) {
     if (!prefs->Commit()) return "the commit after opening failed: " + log.Lines().back();
   }
   const std::size_t opened = log.Lines().size();
-  auto reopened = SqlitePrefs::Open(dir, log);
+  auto reopened = SqlitePrefs::Open(dir, log, app::kWorkoutHistory);
   if (log.Lines().size() != opened) return "reopening logged: " + log.Lines().back();
   if (reopened->GetString("after") != "saved") return "the value saved after opening is gone";
   if (std::string check = reliability::IntegrityCheck(file); check != "ok") {
@@ -322,7 +323,7 @@ TEST(CorruptStoreProgram, StartsSaysWhereTheBadFileWentAndSavesAgain) {
                                           Quoted(aside) + " and started on an empty store\n"));
   EXPECT_EQ(ReadFile(aside), garbage);
   Log log;
-  EXPECT_EQ(SqlitePrefs::Open(data, log)->All(), (Prefs::Map{{"Abss", 1}}));
+  EXPECT_EQ(SqlitePrefs::Open(data, log, app::kWorkoutHistory)->All(), (Prefs::Map{{"Abss", 1}}));
   EXPECT_TRUE(log.Lines().empty());
 }
 

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "app/state/workout_record.hpp"
 #include "engine/store/sqlite_prefs.hpp"
 #include "tests/support/reliability.hpp"
 #include "tools/crashtest/crash_ledger.hpp"
@@ -83,14 +84,14 @@ TEST(CrashTest, KillsTheWriterAndFindsEveryAcknowledgedFrame) {
   engine::Log log;
   int frame = 0;
   {
-    auto prefs = engine::SqlitePrefs::Open(dir.Path(), log);
+    auto prefs = engine::SqlitePrefs::Open(dir.Path(), log, app::kWorkoutHistory);
     frame = Ledger::FrameOf(prefs->All());
     EXPECT_GT(frame, 0);
     EXPECT_EQ(prefs->All(), Ledger::StateAfter(frame));
   }
   result = RunProgram(ENTRENA_CRASHTEST, {"--kills", "1", "--data", dir.Path().string()});
   EXPECT_EQ(result.exitCode, 0) << result.err;
-  auto prefs = engine::SqlitePrefs::Open(dir.Path(), log);
+  auto prefs = engine::SqlitePrefs::Open(dir.Path(), log, app::kWorkoutHistory);
   EXPECT_GE(Ledger::FrameOf(prefs->All()), frame);
   EXPECT_TRUE(log.Lines().empty());
 }
@@ -99,7 +100,7 @@ TEST(CrashTest, RefusesAFolderHoldingSomeoneElsesStore) {
   TempDir dir;
   {
     engine::Log log;
-    engine::SqlitePrefs::Open(dir.Path(), log)->SetString("Usuario", "Ana");
+    engine::SqlitePrefs::Open(dir.Path(), log, app::kWorkoutHistory)->SetString("Usuario", "Ana");
   }
   auto result = RunProgram(ENTRENA_CRASHTEST, {"--kills", "3", "--data", dir.Path().string()});
   EXPECT_EQ(result.exitCode, 2);
@@ -107,7 +108,8 @@ TEST(CrashTest, RefusesAFolderHoldingSomeoneElsesStore) {
   EXPECT_EQ(result.err, "entrena-crashtest: \"" + dir.Path().string() +
                             "\" holds a store this test did not write; give it an empty folder\n");
   engine::Log log;
-  EXPECT_EQ(engine::SqlitePrefs::Open(dir.Path(), log)->All(), (Prefs::Map{{"Usuario", "Ana"}}));
+  EXPECT_EQ(engine::SqlitePrefs::Open(dir.Path(), log, app::kWorkoutHistory)->All(),
+            (Prefs::Map{{"Usuario", "Ana"}}));
 }
 
 TEST(CrashTest, WrongArgumentsPrintTheUsage) {

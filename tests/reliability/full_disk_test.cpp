@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "app/state/workout_record.hpp"
 #include "engine/core/runtime.hpp"
 #include "engine/core/scenes.hpp"
 #include "engine/store/sqlite_prefs.hpp"
@@ -108,8 +109,8 @@ TEST_P(FullDisk, TheAppGoesOnInMemoryLogsOneErrorAndKeepsWhatWasCommitted) {
     scenes->Scene("Count", [](engine::Runtime& rt) {
       rt.CreateObject("Counter").AddComponent<FrameCounter>();
     });
-    auto rt = std::make_unique<engine::Runtime>(registry,
-                                                engine::SqlitePrefs::Open(dir.Path(), storeLog));
+    auto rt = std::make_unique<engine::Runtime>(
+        registry, engine::SqlitePrefs::Open(dir.Path(), storeLog, app::kWorkoutHistory));
     rt->SetSceneSource(scenes);
     rt->LoadScene("Count");
     rt->ApplyPendingLoads();
@@ -141,7 +142,7 @@ TEST_P(FullDisk, TheAppGoesOnInMemoryLogsOneErrorAndKeepsWhatWasCommitted) {
 
   engine::Log log;
   {
-    auto prefs = engine::SqlitePrefs::Open(dir.Path(), log);
+    auto prefs = engine::SqlitePrefs::Open(dir.Path(), log, app::kWorkoutHistory);
     EXPECT_EQ(prefs->GetInt("frames"), c.storedFrames);
     EXPECT_EQ(prefs->Find("flood") != nullptr, c.floodStored);
   }
@@ -169,7 +170,7 @@ TEST(FullDiskAtStart, AGoodStoreIsNeitherMovedAsideNorChanged) {
   const fs::path file = dir.Path() / "prefs.sqlite3";
   {
     engine::Log log;
-    engine::SqlitePrefs::Open(dir.Path(), log)->SetInt("frames", 5);
+    engine::SqlitePrefs::Open(dir.Path(), log, app::kWorkoutHistory)->SetInt("frames", 5);
   }
   const std::string before = reliability::ReadFile(file);
   for (rlim_t limit : {rlim_t(0), rlim_t(4096)}) {
@@ -179,7 +180,7 @@ TEST(FullDiskAtStart, AGoodStoreIsNeitherMovedAsideNorChanged) {
       LimitFileSize(limit);
       engine::Log log;
       {
-        auto prefs = engine::SqlitePrefs::Open(dir.Path(), log);
+        auto prefs = engine::SqlitePrefs::Open(dir.Path(), log, app::kWorkoutHistory);
         prefs->SetInt("frames", 6);
         prefs->Commit();
       }
@@ -197,7 +198,7 @@ TEST(FullDiskAtStart, AGoodStoreIsNeitherMovedAsideNorChanged) {
     EXPECT_TRUE(reliability::ReadFile(file) == before) << "the store's file changed";
   }
   engine::Log log;
-  EXPECT_EQ(engine::SqlitePrefs::Open(dir.Path(), log)->GetInt("frames"), 5);
+  EXPECT_EQ(engine::SqlitePrefs::Open(dir.Path(), log, app::kWorkoutHistory)->GetInt("frames"), 5);
   EXPECT_EQ(log.Lines(), std::vector<std::string>());
 }
 

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "app/components.hpp"
+#include "app/state/workout_record.hpp"
 #include "engine/content/scene_file.hpp"
 #include "engine/core/paths.hpp"
 #include "engine/core/runtime.hpp"
@@ -178,7 +179,7 @@ void CheckContent(const ContentCase& c) {
 
   // Refused content leaves the store as it was: empty.
   engine::Log log;
-  auto prefs = engine::SqlitePrefs::Open(data, log);
+  auto prefs = engine::SqlitePrefs::Open(data, log, app::kWorkoutHistory);
   EXPECT_EQ(prefs->All().empty(), !c.errors.empty());
 
   // The program says the same, on standard output, and exits 1.
@@ -264,7 +265,8 @@ void CheckScript(ScriptCase c) {
   EXPECT_EQ(run.err, script.string() + ":2: " + cli::Bounded(c.error) + "\n");
   EXPECT_LT(run.err.size(), script.string().size() + 1100);
   engine::Log log;
-  EXPECT_EQ(engine::SqlitePrefs::Open(data, log)->All(), engine::Prefs::Map());
+  EXPECT_EQ(engine::SqlitePrefs::Open(data, log, app::kWorkoutHistory)->All(),
+            engine::Prefs::Map());
 }
 
 TEST(HostileScript, EndsTheRunNamingTheScriptAndLineAndWritesNothing) {

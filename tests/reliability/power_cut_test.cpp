@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/state/workout_record.hpp"
 #include "engine/store/sqlite_prefs.hpp"
 #include "tests/support/reliability.hpp"
 #include "tools/crashtest/crash_ledger.hpp"
@@ -280,7 +281,7 @@ void InstallPowerCut(long cutAt, unsigned seed) {
 void WriteUntilThePowerGoes(const fs::path& dir, int out, long cutAt, unsigned seed) {
   InstallPowerCut(cutAt, seed);
   engine::Log log;
-  auto prefs = engine::SqlitePrefs::Open(dir, log);
+  auto prefs = engine::SqlitePrefs::Open(dir, log, app::kWorkoutHistory);
   for (const auto& line : log.Lines()) reliability::Send(out, "log " + line + "\n");
   while (true) {
     const int frame = prefs->GetInt("frame") + 1;
@@ -303,7 +304,7 @@ TEST(PowerCut, ACutDuringTheFirstCommitLeavesNoStoreOrTheWholeCommit) {
     auto child = reliability::InChild([&](int out) {
       InstallPowerCut(cutAt, static_cast<unsigned>(cutAt));
       engine::Log log;
-      auto prefs = engine::SqlitePrefs::Open(dir.Path(), log);
+      auto prefs = engine::SqlitePrefs::Open(dir.Path(), log, app::kWorkoutHistory);
       crashtest::Ledger::Write(*prefs, 1);
       reliability::Send(out, prefs->Commit() ? "ack" : "commit failed");
       _exit(0);
@@ -311,7 +312,7 @@ TEST(PowerCut, ACutDuringTheFirstCommitLeavesNoStoreOrTheWholeCommit) {
     ASSERT_EQ(child.status, 0);
     engine::Log log;
     {
-      auto prefs = engine::SqlitePrefs::Open(dir.Path(), log);
+      auto prefs = engine::SqlitePrefs::Open(dir.Path(), log, app::kWorkoutHistory);
       if (child.sent == "ack") {
         ++made;
         EXPECT_EQ(crashtest::Ledger::Check(prefs->All(), 1).lostValues, 0);
@@ -336,7 +337,7 @@ TEST(PowerCut, EveryAcknowledgedFrameOutlivesEveryCutAndTheFileStaysSound) {
   {
     engine::Log log;
     // A store to begin with, made with the power on; the cuts fall on later commits.
-    auto prefs = engine::SqlitePrefs::Open(dir.Path(), log);
+    auto prefs = engine::SqlitePrefs::Open(dir.Path(), log, app::kWorkoutHistory);
     crashtest::Ledger::Write(*prefs, 1);
     ASSERT_TRUE(prefs->Commit());
     ASSERT_EQ(log.Lines(), std::vector<std::string>());
@@ -369,7 +370,7 @@ TEST(PowerCut, EveryAcknowledgedFrameOutlivesEveryCutAndTheFileStaysSound) {
     engine::Log log;
     engine::Prefs::Map store;
     {
-      auto prefs = engine::SqlitePrefs::Open(dir.Path(), log);
+      auto prefs = engine::SqlitePrefs::Open(dir.Path(), log, app::kWorkoutHistory);
       store = prefs->All();
     }
     ASSERT_EQ(log.Lines(), std::vector<std::string>());

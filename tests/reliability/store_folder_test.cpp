@@ -7,6 +7,7 @@
 
 #include <sstream>
 
+#include "app/state/workout_record.hpp"
 #include "engine/store/sqlite_prefs.hpp"
 #include "tests/support/reliability.hpp"
 
@@ -21,7 +22,7 @@ std::string OpenInChild(const fs::path& folder) {
   return reliability::InChild([&](int out) {
            engine::Log log;
            try {
-             engine::SqlitePrefs::Open(folder, log);
+             engine::SqlitePrefs::Open(folder, log, app::kWorkoutHistory);
              reliability::Send(out, "opened");
            } catch (const engine::PrefsLocked& e) {
              reliability::Send(out, std::string("PrefsLocked: ") + e.what());
@@ -36,7 +37,7 @@ TEST(StoreFolder, AStoreLinkedToAnotherFoldersStoreCannotBeOpenedBesideIt) {
   fs::create_directories(home);
   fs::create_directories(other);
   engine::Log log;
-  auto held = engine::SqlitePrefs::Open(home, log);
+  auto held = engine::SqlitePrefs::Open(home, log, app::kWorkoutHistory);
   held->SetInt("Abss", 1);
   held->Commit();
   fs::create_symlink(home / "prefs.sqlite3", other / "prefs.sqlite3");
@@ -46,7 +47,7 @@ TEST(StoreFolder, AStoreLinkedToAnotherFoldersStoreCannotBeOpenedBesideIt) {
                                     Quoted(other / "prefs.sqlite3") + " links to");
   held.reset();
   // The other way round: a folder linked to this store holds it, so this folder waits too.
-  auto linked = engine::SqlitePrefs::Open(other, log);
+  auto linked = engine::SqlitePrefs::Open(other, log, app::kWorkoutHistory);
   EXPECT_EQ(linked->GetInt("Abss"), 1);
   EXPECT_EQ(OpenInChild(home),
             "PrefsLocked: another Entrena is already using the data folder " + Quoted(home));
@@ -78,7 +79,7 @@ TEST(StoreFolder, AReadOnlyFolderShowsTheStoredProgressAndSaysOnceThatNothingIsS
     fs::create_directories(data);
     auto written = reliability::InChild([&](int) {
       engine::Log log;
-      auto prefs = engine::SqlitePrefs::Open(data, log);
+      auto prefs = engine::SqlitePrefs::Open(data, log, app::kWorkoutHistory);
       prefs->SetInt("Abss", 1);
       prefs->SetString("Usuario", "Ana");
       prefs->Commit();
@@ -105,7 +106,7 @@ TEST(StoreFolder, AReadOnlyFolderShowsTheStoredProgressAndSaysOnceThatNothingIsS
       std::ostringstream report;
       engine::Log log;
       {
-        auto prefs = engine::SqlitePrefs::Open(data, log);
+        auto prefs = engine::SqlitePrefs::Open(data, log, app::kWorkoutHistory);
         report << "Abss " << prefs->GetInt("Abss") << ", Usuario " << prefs->GetString("Usuario")
                << "\n";
         prefs->SetInt("Plancha", 1);

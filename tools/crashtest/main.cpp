@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/state/workout_record.hpp"
 #include "engine/core/registry.hpp"
 #include "engine/core/runtime.hpp"
 #include "engine/core/scenes.hpp"
@@ -67,7 +68,8 @@ int RunWriter(const fs::path& dir, int ackFd) {
   auto toStderr = [](const std::string& line) { std::cerr << line << "\n"; };
   engine::Log prefsLog;  // outlives the runtime: the store still writes to it when closing
   prefsLog.SetSink(toStderr);
-  std::unique_ptr<engine::SqlitePrefs> prefs = engine::SqlitePrefs::Open(dir, prefsLog);
+  std::unique_ptr<engine::SqlitePrefs> prefs =
+      engine::SqlitePrefs::Open(dir, prefsLog, app::kWorkoutHistory);
 
   engine::Registry registry;
   registry.Add<LedgerWriter>("LedgerWriter");
@@ -169,7 +171,7 @@ Reopened Reopen(const fs::path& dir) {
   engine::Log log;
   std::unique_ptr<engine::SqlitePrefs> prefs;
   try {
-    prefs = engine::SqlitePrefs::Open(dir, log);
+    prefs = engine::SqlitePrefs::Open(dir, log, app::kWorkoutHistory);
   } catch (const std::exception& e) {
     result.problems.push_back(std::string("could not open the store: ") + e.what());
     return result;

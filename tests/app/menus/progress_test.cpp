@@ -7,7 +7,7 @@
 
 namespace {
 
-using engine::WorkoutRecord;
+using app::WorkoutRecord;
 
 // "Now" is Wednesday 2026-12-23; that week began on Monday the 21st.
 constexpr const char* kNow = "2026-12-23 18:30:00";

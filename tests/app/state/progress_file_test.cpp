@@ -56,13 +56,13 @@ TEST(ProgressFile, APartTheFileLeavesOutIsKeptAsTheStoreHoldsIt) {
     engine::MemoryPrefs prefs;
     prefs.SetString("Usuario", "Luis");
     prefs.SetInt("Bicicleta", 1);
-    prefs.GetHistory().Add({"2026-12-01 10:00:00", "abs", 5});
+    app::AddWorkout(prefs, {"2026-12-01 10:00:00", "abs", 5});
     ProgressOutcome why;
     const auto read = ParseProgress(c.text, why);
     ASSERT_TRUE(read) << why.error;
     app::ApplyProgress(*read, prefs);
     EXPECT_EQ(prefs.GetString("Usuario"), c.name) << c.text;
-    EXPECT_EQ(prefs.GetHistory().Records().size(), c.workouts) << c.text;
+    EXPECT_EQ(app::Workouts(prefs).size(), c.workouts) << c.text;
     EXPECT_EQ(prefs.GetInt("Bicicleta"), c.bicicleta) << c.text;
   }
 }
@@ -160,15 +160,15 @@ TEST(ProgressFile, WhatTheStoreHoldsIsExportedToTheRulesItIsReadBy) {
   // character, a date of a clock past 9999, minutes of a timer longer than a day.
   engine::MemoryPrefs prefs;
   prefs.SetString("Usuario", std::string(5000, '\t') + "\xff");
-  prefs.GetHistory().Add({"10000-01-01 00:00:00", std::string(100, 'x'), 3000});
-  prefs.GetHistory().Add({"1900-00-00 00:00:00", "abs", 5});
+  app::AddWorkout(prefs, {"10000-01-01 00:00:00", std::string(100, 'x'), 3000});
+  app::AddWorkout(prefs, {"1900-00-00 00:00:00", "abs", 5});
   ProgressOutcome why;
   const auto read = ParseProgress(app::ProgressToJson(app::ReadProgress(prefs)), why);
   ASSERT_TRUE(read) << why.error;
   EXPECT_EQ(read->name, std::string(4096, '\t'));
   ASSERT_EQ(read->history->size(), 2u);
   EXPECT_EQ((*read->history)[0],
-            (engine::WorkoutRecord{"9999-12-31 23:59:59", std::string(64, 'x'), 1440}));
+            (app::WorkoutRecord{"9999-12-31 23:59:59", std::string(64, 'x'), 1440}));
   EXPECT_EQ((*read->history)[1].when, "0000-01-01 00:00:00");
 }
 
@@ -223,7 +223,7 @@ struct StoreImport : testing::Test {
   test_support::TempDir dir{"entrena-test", test_support::TempDir::Place::Ram};
   std::unique_ptr<engine::SqlitePrefs> Open() {
     log.Clear();
-    return engine::SqlitePrefs::Open(dir.Path(), log);
+    return engine::SqlitePrefs::Open(dir.Path(), log, app::kWorkoutHistory);
   }
   engine::Log log;
 };
@@ -233,7 +233,7 @@ TEST_F(StoreImport, AnImportKeepsWhatItReplacedAndAnUndoPutsItBackAndASecondRedo
     auto prefs = Open();
     prefs->SetString("Usuario", "Luis");
     prefs->SetInt("Plancha", 1);
-    prefs->GetHistory().Add({"2026-12-01 10:00:00", "abs", 5});
+    app::AddWorkout(*prefs, {"2026-12-01 10:00:00", "abs", 5});
     ASSERT_TRUE(prefs->Commit());
   }
   Progress progress;
@@ -250,7 +250,7 @@ TEST_F(StoreImport, AnImportKeepsWhatItReplacedAndAnUndoPutsItBackAndASecondRedo
     EXPECT_EQ(prefs->GetString("Usuario"), name);
     EXPECT_EQ(prefs->GetInt("Plancha"), plancha);
     EXPECT_EQ(prefs->GetInt("Trotar"), trotar);
-    EXPECT_EQ(prefs->GetHistory().Records().size(), workouts);
+    EXPECT_EQ(app::Workouts(*prefs).size(), workouts);
   };
   check("Luz", 0, 1, 0);
   {
@@ -315,7 +315,7 @@ class FailingPrefs final : public engine::Prefs {
   bool Commit() override {
     if (failing) return false;
     dirty_.clear();
-    history_.MarkCommitted();
+    records_.MarkCommitted();
     return true;
   }
 };

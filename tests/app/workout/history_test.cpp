@@ -4,7 +4,7 @@
 
 #include "app/state/progress_file.hpp"
 #include "app/state/progress_rules.hpp"
-#include "engine/core/history.hpp"
+#include "app/state/workout_record.hpp"
 #include "tests/app/workout/world.hpp"
 
 namespace {
@@ -33,9 +33,9 @@ TEST(WorkoutHistory, AFinishedRunAddsOneRowWithItsMinutesCommittedWithTheUnlock)
   });
   w.Press([&] { p.timer->Reiniciar(); });
   w.Frames(91, 1);
-  const engine::History& history = w.Prefs().GetHistory();
-  ASSERT_EQ(history.Records().size(), 1u);
-  EXPECT_EQ(history.Records()[0], (engine::WorkoutRecord{"2026-12-23 18:30:00", "abs", 1.5}));
+  auto history = [&] { return app::Workouts(w.Prefs()); };
+  ASSERT_EQ(history().size(), 1u);
+  EXPECT_EQ(history()[0], (app::WorkoutRecord{"2026-12-23 18:30:00", "abs", 1.5}));
   // The frame's commit took the row with the unlock.
   EXPECT_FALSE(w.Prefs().HasDirty());
   EXPECT_EQ(w.Prefs().GetInt("Bicicleta"), 1);
@@ -43,10 +43,10 @@ TEST(WorkoutHistory, AFinishedRunAddsOneRowWithItsMinutesCommittedWithTheUnlock)
   // Continuing after the end finishes again without training: no second row. A new run counts.
   w.Press([&] { p.timer->Continuar(); });
   w.Frames(2, 1);
-  EXPECT_EQ(history.Records().size(), 1u);
+  EXPECT_EQ(history().size(), 1u);
   w.Press([&] { p.timer->Reiniciar(); });
   w.Frames(91, 1);
-  EXPECT_EQ(history.Records().size(), 2u);
+  EXPECT_EQ(history().size(), 2u);
 }
 
 TEST(WorkoutHistory, AnExerciseWithoutAnUnlockIsRecordedToo) {
@@ -57,9 +57,9 @@ TEST(WorkoutHistory, AnExerciseWithoutAnUnlockIsRecordedToo) {
   });
   w.Press([&] { p.timer->Reiniciar(); });
   w.Frames(61, 1);
-  ASSERT_EQ(w.Prefs().GetHistory().Records().size(), 1u);
-  EXPECT_EQ(w.Prefs().GetHistory().Records()[0].exercise, "caminadora");
-  EXPECT_EQ(w.Prefs().GetHistory().Records()[0].minutes, 1);
+  ASSERT_EQ(app::Workouts(w.Prefs()).size(), 1u);
+  EXPECT_EQ(app::Workouts(w.Prefs())[0].exercise, "caminadora");
+  EXPECT_EQ(app::Workouts(w.Prefs())[0].minutes, 1);
 }
 
 TEST(WorkoutHistory, ARowOfAClockPastTheYear9999AndATimerOfTwoDaysReadsBackFromAnExport) {
@@ -71,13 +71,12 @@ TEST(WorkoutHistory, ARowOfAClockPastTheYear9999AndATimerOfTwoDaysReadsBackFromA
   });
   w.Press([&] { p.timer->Reiniciar(); });
   w.Frames(2 * 86400 + 1, 1);
-  ASSERT_EQ(w.Prefs().GetHistory().Records().size(), 1u);
-  EXPECT_EQ(w.Prefs().GetHistory().Records()[0],
-            (engine::WorkoutRecord{"9999-12-31 23:59:59", "abs", 1440}));
+  ASSERT_EQ(app::Workouts(w.Prefs()).size(), 1u);
+  EXPECT_EQ(app::Workouts(w.Prefs())[0], (app::WorkoutRecord{"9999-12-31 23:59:59", "abs", 1440}));
   app::ProgressOutcome why;
   const auto read = app::ParseProgress(app::ProgressToJson(app::ReadProgress(w.Prefs())), why);
   ASSERT_TRUE(read) << why.error;
-  EXPECT_EQ(read->history, w.Prefs().GetHistory().Records());
+  EXPECT_EQ(read->history, app::Workouts(w.Prefs()));
 }
 
 }  // namespace
