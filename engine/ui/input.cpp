@@ -2,17 +2,24 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "engine/core/runtime.hpp"
 
 namespace engine {
 
 void Touches::Set(int finger, TouchPhase phase, float x, float y) {
+  const bool lifted = phase == TouchPhase::Ended || phase == TouchPhase::Canceled;
+  std::erase_if(endingAfter, [&](const Touch& t) { return t.fingerId == finger; });
   for (auto& t : touches) {
     if (t.fingerId == finger) {
-      t.phase = phase;
-      t.x = x;
-      t.y = y;
+      if (t.phase == TouchPhase::Began && lifted) {
+        endingAfter.push_back({finger, phase, x, y});
+      } else {
+        t.phase = phase;
+        t.x = x;
+        t.y = y;
+      }
       return;
     }
   }
@@ -24,6 +31,8 @@ void Touches::Advance() {
     return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
   });
   for (auto& t : touches) t.phase = TouchPhase::Stationary;
+  const std::vector<Touch> ending = std::exchange(endingAfter, {});
+  for (const Touch& end : ending) Set(end.fingerId, end.phase, end.x, end.y);
 }
 
 namespace {

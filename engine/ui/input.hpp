@@ -21,15 +21,19 @@ struct Touch {
 // The touches on the screen during the current frame, set by the front end between frames.
 struct Touches {
   std::vector<Touch> touches;
+  // Fingers lifted before any frame saw them begin: they end in the frame after.
+  std::vector<Touch> endingAfter;
 
   int Count() const { return static_cast<int>(touches.size()); }
   // Touch number `index` (0 first); a default touch when there is none.
   Touch Get(int index) const {
     return index >= 0 && index < Count() ? touches[static_cast<std::size_t>(index)] : Touch{};
   }
-  // Sets finger `finger` for the next frame, keeping its place in the order.
+  // Sets finger `finger` for the next frame, keeping its place in the order. A finger that
+  // ends before a frame has seen it begin still begins in that frame and ends in the next.
   void Set(int finger, TouchPhase phase, float x, float y);
-  // After a frame: began and moved go on as stationary, ended and canceled leave.
+  // After a frame: began and moved go on as stationary (or end, if lifted meanwhile), ended and
+  // canceled leave.
   void Advance();
 };
 

@@ -54,6 +54,28 @@ void AddPlaneUnderCamera(Runtime& runtime, float height) {
 
 void RemoveAllPlanes(Runtime& runtime) { runtime.Shared<XrWorld>().planes.clear(); }
 
+void SetDevicePlanes(Runtime& runtime, const std::vector<DetectedPlane>& planes) {
+  XrWorld& world = runtime.Shared<XrWorld>();
+  world.planes.clear();
+  for (DetectedPlane plane : planes) {
+    plane.id = world.nextPlaneId++;
+    world.planes.push_back(plane);
+  }
+}
+
+void SetDeviceSession(Runtime& runtime, bool running) {
+  DeinitializeXrLoader(runtime);
+  InitializeXrLoader(runtime);
+  XrWorld& world = runtime.Shared<XrWorld>();
+  world.deviceSession = running;
+  world.deviceHit.reset();
+}
+
+void SetDeviceHit(Runtime& runtime, std::optional<Pose> hit) {
+  XrWorld& world = runtime.Shared<XrWorld>();
+  if (world.deviceSession) world.deviceHit = hit;
+}
+
 int XrRestarts(Runtime& runtime) {
   const XrWorld& world = runtime.Shared<XrWorld>();
   return std::min(world.initialisations, world.deinitialisations);
@@ -134,6 +156,20 @@ bool ARRaycastManager::Raycast(float x, float y, std::vector<ARRaycastHit>& hits
     tanOf_ = camera->fieldOfView;
     tanHalf_ = std::tan(camera->fieldOfView * 3.14159265358979f / 360.0f);
   }
+  const XrWorld& world = runtime.Shared<XrWorld>();
+  if (world.deviceSession && std::fabs(x - width / 2) <= 1 && std::fabs(y - height / 2) <= 1) {
+    // The device's own hit test answers for the centre of the screen.
+    const int kinds[] = {kPlaneWithinPolygon, kPlaneWithinBounds, kPlaneWithinInfinity,
+                         kPlaneEstimated};
+    for (const int kind : kinds) {
+      if (world.deviceHit && (mask & kind)) {
+        const Vec3 apart = world.deviceHit->position - camera->GetObject().Position();
+        hits.push_back({*world.deviceHit, Length(apart), 0, static_cast<TrackableType>(kind)});
+        break;
+      }
+    }
+    return !hits.empty();
+  }
   const float tanHalf = tanHalf_;
   const Vec3 view{(2 * x / width - 1) * tanHalf * width / height, (2 * y / height - 1) * tanHalf,
                   1};
@@ -142,7 +178,7 @@ bool ARRaycastManager::Raycast(float x, float y, std::vector<ARRaycastHit>& hits
   const Vec3 origin = camera->GetObject().Position();
 
   // The planes the tracking detected, then those of the room in content, where they are now.
-  for (const auto& plane : runtime.Shared<XrWorld>().planes) {
+  for (const auto& plane : world.planes) {
     ARRaycastHit hit;
     if (HitPlane(plane, origin, direction, mask, hit)) hits.push_back(hit);
   }

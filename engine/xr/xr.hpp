@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "engine/core/math.hpp"
@@ -20,10 +21,19 @@ struct DetectedPlane {
 
 enum class XrLoaderStep { Deinitialise, Initialise };
 
+struct Pose {
+  Vec3 position;
+  Quat rotation;
+};
+
 // The simulated AR world: detected planes and the XR loader's state.
 struct XrWorld {
   std::vector<DetectedPlane> planes;  // from scripts and front ends; content planes are ARPlane
   int nextPlaneId = 1;
+  // While a device's AR session runs, its own hit test answers the ray from the centre of the
+  // screen: its current hit, or none.
+  bool deviceSession = false;
+  std::optional<Pose> deviceHit;
   bool initialised = true;
   int initialisations = 0;
   int deinitialisations = 0;
@@ -35,6 +45,14 @@ struct XrWorld {
 void AddPlaneUnderCamera(Runtime& runtime, float height);
 // Removes every detected plane.
 void RemoveAllPlanes(Runtime& runtime);
+// Replaces the detected planes with those a device's tracking reports.
+void SetDevicePlanes(Runtime& runtime, const std::vector<DetectedPlane>& planes);
+// A device's AR session starts (true) or ends: either way the AR back end restarts, so the
+// session that follows (the device's or the simulated one) tracks afresh.
+void SetDeviceSession(Runtime& runtime, bool running);
+// The device's hit under the centre of the screen now (none: nothing there); kept only while
+// its session runs.
+void SetDeviceHit(Runtime& runtime, std::optional<Pose> hit);
 // How many de-initialise/initialise pairs the XR loader has gone through.
 int XrRestarts(Runtime& runtime);
 
@@ -59,10 +77,6 @@ enum TrackableType : int {
   kTrackableAll = 31,
 };
 
-struct Pose {
-  Vec3 position;
-  Quat rotation;
-};
 // A pose as a record of its position and rotation.
 void ReflectRecord(RecordBuilder<Pose>& r);
 

@@ -175,6 +175,18 @@ void Driver::Plane(float height) { engine::AddPlaneUnderCamera(runtime_, height)
 
 void Driver::NoPlanes() { engine::RemoveAllPlanes(runtime_); }
 
+void Driver::DeviceSession(bool running) {
+  runtime_.Input("xr", [&] { engine::SetDeviceSession(runtime_, running); });
+}
+
+void Driver::DeviceHit(std::optional<engine::Pose> hit) {
+  runtime_.Input("hit", [&] { engine::SetDeviceHit(runtime_, hit); });
+}
+
+void Driver::DevicePlanes(const std::vector<engine::DetectedPlane>& planes) {
+  runtime_.Input("planes", [&] { engine::SetDevicePlanes(runtime_, planes); });
+}
+
 bool Driver::CameraPose(engine::Vec3 position, engine::Quat rotation) {
   engine::Camera* camera = engine::Camera::Current(runtime_);
   if (!camera) return false;

@@ -9,10 +9,12 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "engine/core/math.hpp"
 #include "engine/core/runtime.hpp"
 #include "engine/ui/input.hpp"
+#include "engine/xr/xr.hpp"
 
 namespace host {
 
@@ -117,6 +119,11 @@ class Driver {
   void Plane(float height);
   // Removes every detected plane.
   void NoPlanes();
+  // A device's AR session starts or ends; while it runs, its hit test (DeviceHit) answers the
+  // ray from the centre of the screen and its planes (DevicePlanes) are the detected ones.
+  void DeviceSession(bool running);
+  void DeviceHit(std::optional<engine::Pose> hit);
+  void DevicePlanes(const std::vector<engine::DetectedPlane>& planes);
   // Moves the current camera (the simulated tracking); false when there is no camera.
   bool CameraPose(engine::Vec3 position, engine::Quat rotation);
   // Writes the store between frames, as a component would.

@@ -81,11 +81,25 @@ void OnlyKeys(const json& body, std::initializer_list<const char*> allowed) {
   }
 }
 
+engine::Vec3 Position(const json& p, const char* what) {
+  if (!p.is_array() || p.size() != 3) throw Refused{std::string(what) + " must be [x, y, z]"};
+  return {Finite(p[0], what), Finite(p[1], what), Finite(p[2], what)};
+}
+
+// A rotation, made of unit length.
+engine::Quat Rotation(const json& r, const char* what) {
+  if (!r.is_array() || r.size() != 4) throw Refused{std::string(what) + " must be [x, y, z, w]"};
+  engine::Quat q{Finite(r[0], what), Finite(r[1], what), Finite(r[2], what), Finite(r[3], what)};
+  const float n = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+  if (n < 1e-6f) throw Refused{std::string(what) + " must not be all zeros"};
+  return {q.x / n, q.y / n, q.z / n, q.w / n};
+}
+
 PageInput Read(const json& body, const json* model) {
   if (!body.is_object() || !body.contains("type") || !body.at("type").is_string()) {
     throw Refused{
         "an input is an object whose \"type\" is press, type, touch, camera, plane, "
-        "noplanes or web"};
+        "noplanes, planes, xr, hit or web"};
   }
   const std::string kind = body.at("type").get<std::string>();
   if (kind == "press") {
@@ -121,17 +135,48 @@ PageInput Read(const json& body, const json* model) {
     OnlyKeys(body, {"position", "rotation"});
     const json& p = Member(body, "position", "camera");
     const json& r = Member(body, "rotation", "camera");
-    if (!p.is_array() || p.size() != 3) throw Refused{"camera.position must be [x, y, z]"};
-    if (!r.is_array() || r.size() != 4) throw Refused{"camera.rotation must be [x, y, z, w]"};
     CameraInput in;
-    in.position = {Finite(p[0], "camera.position"), Finite(p[1], "camera.position"),
-                   Finite(p[2], "camera.position")};
-    in.rotation = {Finite(r[0], "camera.rotation"), Finite(r[1], "camera.rotation"),
-                   Finite(r[2], "camera.rotation"), Finite(r[3], "camera.rotation")};
-    const float n = std::sqrt(in.rotation.x * in.rotation.x + in.rotation.y * in.rotation.y +
-                              in.rotation.z * in.rotation.z + in.rotation.w * in.rotation.w);
-    if (n < 1e-6f) throw Refused{"camera.rotation must not be all zeros"};
-    in.rotation = {in.rotation.x / n, in.rotation.y / n, in.rotation.z / n, in.rotation.w / n};
+    in.position = Position(p, "camera.position");
+    in.rotation = Rotation(r, "camera.rotation");
+    return in;
+  }
+  if (kind == "xr") {
+    OnlyKeys(body, {"session"});
+    const json& session = Member(body, "session", "xr");
+    if (!session.is_null() && session != "immersive-ar") {
+      throw Refused{"xr.session must be \"immersive-ar\" or null"};
+    }
+    return DeviceSessionInput{!session.is_null()};
+  }
+  if (kind == "hit") {
+    OnlyKeys(body, {"position", "rotation"});
+    const json& p = Member(body, "position", "hit");
+    DeviceHitInput in;
+    if (!p.is_null()) {
+      in.hit = engine::Pose{Position(p, "hit.position"),
+                            Rotation(Member(body, "rotation", "hit"), "hit.rotation")};
+    }
+    return in;
+  }
+  if (kind == "planes") {
+    OnlyKeys(body, {"planes"});
+    const json& list = Member(body, "planes", "planes");
+    if (!list.is_array() || list.size() > kMaxDevicePlanes) {
+      throw Refused{"planes.planes must be a list of at most " + std::to_string(kMaxDevicePlanes) +
+                    " planes"};
+    }
+    DevicePlanesInput in;
+    for (const json& plane : list) {
+      if (!plane.is_object() || plane.size() != 3) {
+        throw Refused{"a plane is {\"position\", \"rotation\", \"halfExtent\"}"};
+      }
+      engine::DetectedPlane d;
+      d.center = Position(Member(plane, "position", "a plane"), "plane.position");
+      d.rotation = Rotation(Member(plane, "rotation", "a plane"), "plane.rotation");
+      d.halfExtent = Finite(Member(plane, "halfExtent", "a plane"), "plane.halfExtent");
+      if (!(d.halfExtent > 0)) throw Refused{"plane.halfExtent must be more than 0"};
+      in.planes.push_back(d);
+    }
     return in;
   }
   if (kind == "plane") {
@@ -164,7 +209,7 @@ PageInput Read(const json& body, const json* model) {
     return in;
   }
   throw Refused{"unknown input type \"" + kind +
-                "\" (press, type, touch, camera, plane, noplanes or web)"};
+                "\" (press, type, touch, camera, plane, noplanes, planes, xr, hit or web)"};
 }
 
 }  // namespace

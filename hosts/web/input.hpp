@@ -8,17 +8,24 @@
 //                                                  screen pixels, y up from the bottom edge
 //   {"type": "camera", "position": [x, y, z], "rotation": [x, y, z, w]}
 //   {"type": "plane", "height": H}  {"type": "noplanes"}
+//   {"type": "xr", "session": "immersive-ar" | null}   a device's AR session starts or ends
+//   {"type": "hit", "position": [x, y, z] | null, "rotation": [x, y, z, w]}
+//                                                  its hit under the centre of the screen
+//   {"type": "planes", "planes": [{"position": P, "rotation": R, "halfExtent": H}, ...]}
 //   {"type": "web", "id": ID, "load": N, "event": "started|loaded|error|fromPage", "text": "..."}
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "app/state/progress_file.hpp"
 #include "engine/core/math.hpp"
 #include "engine/ui/input.hpp"
+#include "engine/xr/xr.hpp"
 
 namespace web {
 
@@ -42,6 +49,15 @@ struct PlaneInput {
   float height = 0;
 };
 struct NoPlanesInput {};
+struct DeviceSessionInput {
+  bool running = false;
+};
+struct DeviceHitInput {
+  std::optional<engine::Pose> hit;
+};
+struct DevicePlanesInput {
+  std::vector<engine::DetectedPlane> planes;
+};
 struct WebEventInput {
   int id = 0;
   long load = 0;  // which load of the view the event belongs to
@@ -58,9 +74,9 @@ struct ImportInput {
 // POST /import/undo: puts back the progress the last import replaced.
 struct UndoImportInput {};
 
-using PageInput =
-    std::variant<PressInput, TypeInput, TouchInput, CameraInput, PlaneInput, NoPlanesInput,
-                 WebEventInput, ExportInput, ImportInput, UndoImportInput>;
+using PageInput = std::variant<PressInput, TypeInput, TouchInput, CameraInput, PlaneInput,
+                               NoPlanesInput, DeviceSessionInput, DeviceHitInput, DevicePlanesInput,
+                               WebEventInput, ExportInput, ImportInput, UndoImportInput>;
 
 struct ParsedInput {
   PageInput input;
@@ -70,6 +86,7 @@ struct ParsedInput {
 inline constexpr std::size_t kMaxInputText = 4096;
 inline constexpr int kMaxInputDepth = 8;
 inline constexpr std::size_t kMaxInputBytes = std::size_t{64} << 10;
+inline constexpr std::size_t kMaxDevicePlanes = 64;
 
 // Reads one input. `model` is the screen model last published (may be null): a press or a
 // typing must name a node that shows a button or a field in it, a web event the web view.

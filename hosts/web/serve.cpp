@@ -128,6 +128,15 @@ InputOutcome Apply(host::Driver& driver, BrowserWebViews& views, PageInput& inpu
   } else if (std::holds_alternative<NoPlanesInput>(input)) {
     driver.NoPlanes();
     out.applied = true;
+  } else if (auto* session = std::get_if<DeviceSessionInput>(&input)) {
+    driver.DeviceSession(session->running);
+    out.applied = true;
+  } else if (auto* hit = std::get_if<DeviceHitInput>(&input)) {
+    driver.DeviceHit(hit->hit);
+    out.applied = true;
+  } else if (auto* planes = std::get_if<DevicePlanesInput>(&input)) {
+    driver.DevicePlanes(planes->planes);
+    out.applied = true;
   } else if (auto* event = std::get_if<WebEventInput>(&input)) {
     out.applied = views.Deliver(*event, out.why);
   } else if (std::holds_alternative<ExportInput>(input)) {

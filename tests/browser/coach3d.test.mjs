@@ -5,14 +5,10 @@
 // work and the 3D area says why it is empty. Screenshots go with the others (3d-*.png).
 
 import { after, before, test } from "node:test";
-import { execFileSync } from "node:child_process";
-import { createRequire } from "node:module";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
-import { loggedIn, root, scene, shot as save, startApp, waitForModel } from "./harness.mjs";
+import { launch, loggedIn, root, scene, shot as save, startApp, waitForModel } from "./harness.mjs";
 
-const require = createRequire(join(root, "hosts/web/page/node_modules/x.js"));
-const { chromium } = require("playwright-core");
 const coach = JSON.parse(readFileSync(join(root, "content/models/coach.json"), "utf8"));
 
 // Every home exercise: its category button in the menu, the button that selects it on the
@@ -39,21 +35,7 @@ const EXERCISES = [
 let browser;
 let app;  // the app of the journey running now: each journey starts its own
 before(async () => {
-  browser = await chromium.launch({
-    executablePath:
-      process.env.CHROMIUM ??
-      execFileSync("sh", ["-c", "command -v chromium"], { encoding: "utf8" }).trim(),
-    args: [
-      "--use-angle=swiftshader",
-      "--enable-unsafe-swiftshader",
-      "--ignore-gpu-blocklist",
-      "--disable-quic",
-      "--no-first-run",
-      "--disable-background-networking",
-      "--disable-component-update",
-      "--disable-sync",
-    ],
-  });
+  browser = await launch({ webgl: true });
 });
 after(async () => {
   await browser?.close();

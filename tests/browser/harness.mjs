@@ -86,11 +86,15 @@ function chromiumPath() {
   throw new Error("no chromium on PATH (scripts/install-deps installs Debian's)");
 }
 
-export async function launch() {
+// `webgl`: with software WebGL (SwiftShader) for the 3D layer.
+export async function launch({ webgl = false } = {}) {
+  const graphics = webgl
+    ? ["--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--ignore-gpu-blocklist"]
+    : ["--disable-gpu"];
   return chromium.launch({
     executablePath: chromiumPath(),
     args: [
-      "--disable-gpu",
+      ...graphics,
       "--disable-quic",
       "--no-first-run",
       "--disable-background-networking",

@@ -72,3 +72,28 @@ TEST(MapView, ADragPansAndAPinchZoomsWithinItsLimits) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Touches, AFingerLiftedBeforeAnyFrameSawItBeginBeginsThenEndsInTheNextFrame) {
+  engine::Touches touches;
+  touches.Set(0, TouchPhase::Began, 540, 960);
+  touches.Set(0, TouchPhase::Ended, 540, 960);
+  ASSERT_EQ(touches.Count(), 1);
+  EXPECT_EQ(touches.Get(0).phase, TouchPhase::Began);
+  touches.Advance();
+  ASSERT_EQ(touches.Count(), 1);
+  EXPECT_EQ(touches.Get(0).phase, TouchPhase::Ended);
+  touches.Advance();
+  EXPECT_EQ(touches.Count(), 0);
+
+  // Seen begun, it ends at once; a canceled one likewise.
+  touches.Set(1, TouchPhase::Began, 0, 0);
+  touches.Advance();
+  touches.Set(1, TouchPhase::Canceled, 0, 0);
+  EXPECT_EQ(touches.Get(0).phase, TouchPhase::Canceled);
+  touches.Advance();
+  EXPECT_EQ(touches.Count(), 0);
+}
+
+}  // namespace

@@ -173,3 +173,40 @@ TEST(XrLoader, ARestartIsCountedInOrderAndForgetsDetectedPlanesButNotContentPlan
 }
 
 }  // namespace
+
+namespace {
+
+TEST(XrRaycast, InADeviceSessionItsHitAnswersForTheCentreAndEndingItTracksAfresh) {
+  XrScene s;
+  engine::AddPlaneUnderCamera(*s.rt, 0);
+  const int restarts = engine::XrRestarts(*s.rt);
+  engine::SetDeviceSession(*s.rt, true);
+  EXPECT_EQ(engine::XrRestarts(*s.rt), restarts + 1);
+  EXPECT_TRUE(s.CastCentre().empty()) << "no device hit yet, and the old planes are forgotten";
+
+  const engine::Pose hit{{0.5f, 0.02f, 2.5f}, engine::AngleAxis(30, {0, 1, 0})};
+  engine::SetDeviceHit(*s.rt, hit);
+  auto hits = s.CastCentre();
+  ASSERT_EQ(hits.size(), 1u);
+  ExpectNear(hits[0].pose.position, hit.position);
+  EXPECT_EQ(hits[0].pose.rotation, hit.rotation);
+  EXPECT_EQ(hits[0].hitType, engine::kPlaneWithinPolygon);
+  EXPECT_TRUE(s.CastCentre(engine::kFeaturePoint).empty());
+  EXPECT_EQ(s.CastCentre(engine::kPlaneEstimated).at(0).hitType, engine::kPlaneEstimated);
+
+  // Elsewhere on the screen the device's planes answer.
+  EXPECT_TRUE(s.Cast(540, 100).empty());
+  engine::SetDevicePlanes(*s.rt, {{0, {0, 0, 0}, Quat{}, 5.0f}});
+  EXPECT_EQ(s.Cast(540, 100).size(), 1u);
+  engine::SetDeviceHit(*s.rt, std::nullopt);
+  EXPECT_TRUE(s.CastCentre().empty());
+
+  engine::SetDeviceSession(*s.rt, false);
+  EXPECT_EQ(engine::XrRestarts(*s.rt), restarts + 2);
+  engine::SetDeviceHit(*s.rt, hit);  // too late: ignored
+  EXPECT_TRUE(s.CastCentre().empty());
+  engine::AddPlaneUnderCamera(*s.rt, 0);
+  ExpectNear(s.CastCentre().at(0).pose.position, {0, 0, 1.5f});
+}
+
+}  // namespace

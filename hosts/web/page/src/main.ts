@@ -8,13 +8,14 @@ import { CANVAS_HEIGHT, CANVAS_WIDTH, type ScreenModel, type ScreenNode } from "
 import { UiRenderer } from "./render";
 import { Sound, type Played } from "./audio";
 import { WebFrame } from "./webframe";
-import { startLayer3d, type Drawn } from "./layer3d";
+import { startLayer3d, type Drawn, type XrReport } from "./layer3d";
 import { pageTransport, type ProgressPath } from "./transport";
 
 interface EntrenaHooks {
   model: ScreenModel | null;
   played: Played[];
   drawn: Drawn[];
+  xr?: XrReport; // a device's AR session
   connected: boolean;
   keepAwake: boolean; // the page wants the screen kept awake (a workout's clock runs)
   audible: boolean; // sound can be heard: unlocked by a press, and the global pause off
@@ -114,9 +115,10 @@ const renderer = new UiRenderer(ui, {
 
 const web = new WebFrame(stage, (event) => void send({ type: "web", ...event }));
 const layer = startLayer3d(canvas, {
-  send: (input) => void send(input),
+  send,
   nodeElement: (path) => renderer.elementByPath(path),
 });
+Object.defineProperty(hooks, "xr", { get: () => layer.xr(), enumerable: true });
 
 // ---- fitting the reference canvas to the window -----------------------------------------
 
@@ -136,42 +138,9 @@ function fit(): void {
 window.addEventListener("resize", fit);
 fit();
 
-// ---- touches: pointers on the screen outside the controls, in screen pixels -----------------
+// ---- touches: the 3D layer sends them; a touch anywhere lets sound play ----------------------
 
-const fingers = new Map<number, number>();
-function fingerOf(pointerId: number): number {
-  let f = fingers.get(pointerId);
-  if (f === undefined) {
-    const used = new Set(fingers.values());
-    f = 0;
-    while (used.has(f)) ++f;
-    fingers.set(pointerId, f);
-  }
-  return f;
-}
-function touch(e: PointerEvent, phase: string): void {
-  const box = stage.getBoundingClientRect();
-  const x = ((e.clientX - box.left) / box.width) * CANVAS_WIDTH;
-  const top = ((e.clientY - box.top) / box.height) * CANVAS_HEIGHT;
-  // The runtime's screen has y going up from the bottom edge.
-  void send({ type: "touch", finger: fingerOf(e.pointerId), phase, x, y: CANVAS_HEIGHT - top });
-  if (phase === "ended" || phase === "canceled") fingers.delete(e.pointerId);
-}
-stage.addEventListener("pointerdown", (e) => {
-  takeSound();
-  if ((e.target as Element).closest("button, input, iframe, video")) return;
-  stage.setPointerCapture(e.pointerId);
-  touch(e, "began");
-});
-stage.addEventListener("pointermove", (e) => {
-  if (fingers.has(e.pointerId)) touch(e, "moved");
-});
-stage.addEventListener("pointerup", (e) => {
-  if (fingers.has(e.pointerId)) touch(e, "ended");
-});
-stage.addEventListener("pointercancel", (e) => {
-  if (fingers.has(e.pointerId)) touch(e, "canceled");
-});
+stage.addEventListener("pointerdown", () => takeSound());
 window.addEventListener("keydown", () => takeSound(), { once: true });
 
 // ---- the tips video -----------------------------------------------------------------------
