@@ -164,7 +164,17 @@ async function inTheSession(page, name, pictures) {
   if (pictures) await shot(page, "xr-1-marker");
   const hit = await page.evaluate(() => window.entrena.xr.hit);
 
-  await page.evaluate(() => window.iwer.remote.dispatch("select", { device: "controller-right" }));
+  // A select: the trigger pressed, then released once the session has seen it pressed.
+  await page.evaluate(() => {
+    window.selected = [];
+    for (const kind of ["selectstart", "select"]) {
+      window.iwer.activeSession.addEventListener(kind, () => window.selected.push(kind), { once: true });
+    }
+    window.iwer.controllers.right.updateButtonValue("trigger", 1);
+  });
+  await until(page, () => window.selected.includes("selectstart"), null, `${name}: the trigger pressed`);
+  await page.evaluate(() => window.iwer.controllers.right.updateButtonValue("trigger", 0));
+  await until(page, () => window.selected.includes("select"), null, `${name}: a select`);
   await until(page, () => window.entrena.drawn.some((d) => d.model === "coach"), null, `${name}: the placed coach`);
   const coach = (await drawnOf(page, "coach"))[0];
   check(dist(coach.position, hit) < 0.02, `${name}: the coach at the hit (${coach.position} vs ${hit})`);
@@ -182,7 +192,6 @@ async function inTheSession(page, name, pictures) {
   const bells = await page.evaluate(() => window.entrena.played.filter((p) => p.clip === "campana.wav").length);
   const start = await clock(page);
   await press(page, "AR/Canvas/Footer/Empezar");
-  await press(page, "AR/Canvas/Footer/Temporizador/Iniciar");
   await until(page, (c) => window.entrena.model.nodes.some((n) => n.path === "AR/Canvas/Footer/Temporizador/Reloj" && n.text.value !== c), start, `${name}: the timer running`);
   if (pictures) {
     await until(page, () => window.entrena.drawn.some((d) => d.model === "coach" && d.clip !== "idle"), null, `${name}: the coach training`);
@@ -271,8 +280,22 @@ test("without WebXR the simulated room starts from eye height and shows the whol
   const app = await startApp();
   try {
     const { context, page } = await open(app, null);
+    // The idle menu costs the 3D layer nothing: no frame is drawn over the browser's next 30.
+    const drawnFrames = () => page.evaluate(() => window.entrena3d.frameTimes().length);
+    const browserFrames = (n) =>
+      page.evaluate((count) => new Promise((ok) => {
+        const tick = () => (--count > 0 ? requestAnimationFrame(tick) : ok());
+        requestAnimationFrame(tick);
+      }), n);
+    await browserFrames(5);
+    const idle = await drawnFrames();
+    await browserFrames(30);
+    check((await drawnFrames()) === idle, "the idle menu draws no 3D frame");
     await openHome(page, HOME[0]);
     check((await page.getByRole("button", { name: "Entrar en RA" }).count()) === 0, "no AR button without WebXR");
+    const room = await drawnFrames();
+    await browserFrames(10);
+    check((await drawnFrames()) > room, "the AR room is drawn while its tracking and marker move");
     const camera = await page.evaluate(() => window.entrena.model.camera);
     check(Math.abs(camera.position[1] - 1.6) < 0.1, `eye height (${camera.position[1]})`);
     const pitch = -inView(camera, [camera.position[0], 0, camera.position[2] + 1]).up;

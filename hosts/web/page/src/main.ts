@@ -56,12 +56,15 @@ Object.defineProperty(hooks, "audible", { get: () => sound.audible });
 window.entrena = hooks;
 const transport = pageTransport(status);
 
-async function send(input: object): Promise<void> {
+// Resolves to whether the app was busy (503: the input can be sent again).
+async function send(input: object): Promise<{ busy: boolean }> {
   try {
     const res = await transport.send(input);
     if (res.status === 401) status.textContent = "La sesión ha caducado: abre de nuevo la dirección que mostró entrena.";
+    return { busy: res.status === 503 };
   } catch {
     status.textContent = "Sin conexión con la app.";
+    return { busy: false };
   }
 }
 

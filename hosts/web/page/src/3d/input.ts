@@ -7,8 +7,8 @@ import type { ArCamera } from "./arcamera";
 import { REF_H, REF_W } from "./stages";
 
 export interface InputHost {
-  // Sends one input to the app; resolves once the app has taken it.
-  send(input: object): Promise<void>;
+  // Sends one input to the app; resolves once the app has answered (busy: not taken).
+  send(input: object): Promise<{ busy: boolean }>;
   // Whether the AR room is drawn, and whether (x, y) of the reference canvas is on the map.
   inAr(): boolean;
   onMap(x: number, y: number): boolean;
@@ -53,14 +53,16 @@ export class Input {
     };
   }
 
-  private touch(finger: number, phase: string, x: number, y: number): Promise<void> {
-    return this.host.send({
+  // A touch, sent again while the app is too busy to take it (a few times at most).
+  private async touch(finger: number, phase: string, x: number, y: number): Promise<void> {
+    const input = {
       type: "touch",
       finger,
       phase,
       x: Math.round(x * 10) / 10,
       y: Math.round((REF_H - y) * 10) / 10,
-    });
+    };
+    for (let tries = 0; tries < 4 && (await this.host.send(input)).busy; ++tries);
   }
 
   // A finger put down and lifted (the app lets a frame see it begin before it ends).

@@ -14,8 +14,9 @@ import { DeviceAr, type XrReport } from "./xr";
 export type { Drawn3d, XrReport };
 
 export interface Host3d {
-  // Sends one input to the app (POST /input); resolves once the app has taken it.
-  send(input: object): Promise<void>;
+  // Sends one input to the app (POST /input); resolves once the app has answered, saying
+  // whether it was too busy to take it.
+  send(input: object): Promise<{ busy: boolean }>;
   // The element of a UI node by its object path, or null.
   nodeElement(path: string): HTMLElement | null;
 }

@@ -20,7 +20,7 @@ export interface XrHost {
   // The element shown over the camera's view (the scene's own UI).
   overlay: HTMLElement;
   canvas: HTMLCanvasElement;
-  send(input: object): Promise<void>;
+  send(input: object): Promise<{ busy: boolean }>;
   tap(): void;
   // Draws one frame of the session.
   draw(frame: XRFrame, viewer: { position: Vec3; rotation: Quat4 } | null): void;
@@ -61,7 +61,7 @@ class Latest {
   private at = -1e9;
   private busy = false;
   constructor(
-    private readonly send: (input: object) => Promise<void>,
+    private readonly send: (input: object) => Promise<{ busy: boolean }>,
     private readonly gap: number,
   ) {}
   offer(input: object): void {
@@ -71,8 +71,10 @@ class Latest {
     this.key = key;
     this.at = now;
     this.busy = true;
-    void this.send(input).finally(() => {
+    void this.send(input).then((answer) => {
       this.busy = false;
+      // Not taken: offered again with the next frame.
+      if (answer.busy) this.key = "";
     });
   }
   forget(): void {
