@@ -161,6 +161,18 @@ class WorkerApp {
       d.NoPlanes();
       return true;
     }
+    if (auto* session = std::get_if<web::DeviceSessionInput>(&input)) {
+      d.DeviceSession(session->running);
+      return true;
+    }
+    if (auto* hit = std::get_if<web::DeviceHitInput>(&input)) {
+      d.DeviceHit(hit->hit);
+      return true;
+    }
+    if (auto* planes = std::get_if<web::DevicePlanesInput>(&input)) {
+      d.DevicePlanes(planes->planes);
+      return true;
+    }
     if (auto* event = std::get_if<web::WebEventInput>(&input)) return views_->Deliver(*event, why);
     why = "this input goes by its own message";
     return false;
