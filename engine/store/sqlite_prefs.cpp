@@ -1,6 +1,7 @@
 #include "engine/store/sqlite_prefs.hpp"
 
 #include "engine/store/sqlite_records.hpp"
+#include "engine/store/store_files.hpp"
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -17,6 +18,12 @@
 namespace engine {
 
 namespace fs = std::filesystem;
+using store_files::Exists;
+using store_files::Quote;
+using store_files::RemoveIfThere;
+using store_files::RenameNoReplace;
+using store_files::SyncPath;
+using store_files::WithSuffix;
 
 // --- SqlitePrefs: helpers ----------------------------------------------------------------------
 
@@ -30,19 +37,6 @@ constexpr const char* kCreatePrefs =
 constexpr const char* kUpsert =
     "INSERT INTO prefs(key, value) VALUES(?1, ?2) "
     "ON CONFLICT(key) DO UPDATE SET value = excluded.value";
-
-std::string Quote(const fs::path& path) { return "\"" + path.string() + "\""; }
-
-fs::path WithSuffix(const fs::path& path, std::string_view suffix) {
-  fs::path result = path;
-  result += std::string(suffix);
-  return result;
-}
-
-bool Exists(const fs::path& path) {
-  std::error_code ec;
-  return fs::symlink_status(path, ec).type() != fs::file_type::not_found;
-}
 
 // SQLite repairs or deletes the -wal sibling of whatever it opens, so a file that plainly is
 // not a database must be turned away before SQLite sees it.
@@ -63,18 +57,6 @@ bool LooksLikeDatabase(const fs::path& file) {
   // or not at all, and a store that cannot be written is no store.
   auto known = [](char version) { return version == 1 || version == 2; };
   return known(header[18]) && known(header[19]);
-}
-
-// Renames `from` to `to` unless `to` exists; false with errno set otherwise.
-bool RenameNoReplace(const fs::path& from, const fs::path& to) {
-  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-  if (errno != EINVAL && errno != ENOSYS) return false;
-  // The file system cannot refuse for us; we hold the folder, so checking first is enough.
-  if (Exists(to)) {
-    errno = EEXIST;
-    return false;
-  }
-  return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
 // An SQLite file: URI naming `file` as one that nobody changes while it is open.
@@ -165,11 +147,8 @@ std::unique_ptr<SqlitePrefs> SqlitePrefs::Open(const fs::path& dataDir, Log& log
   std::string unnameable;
   if (!records_table::Nameable(records, unnameable)) throw std::invalid_argument(unnameable);
   std::unique_ptr<SqlitePrefs> prefs(new SqlitePrefs(dataDir / "prefs.sqlite3", log, records));
-  std::error_code ec;
-  fs::create_directories(dataDir, ec);
-  if (ec) {
-    log.Error("SqlitePrefs::Open(): could not create the data folder " + Quote(dataDir) + " (" +
-              ec.message() + "); " + kInMemoryOnly);
+  if (std::string why; !store_files::MakePrivateFolder(dataDir, why)) {
+    log.Error("SqlitePrefs::Open(): " + why + "; " + kInMemoryOnly);
     return prefs;
   }
   prefs->LockFolder(dataDir);
@@ -230,7 +209,7 @@ namespace {
 // Opens and locks `lockFile` for good; -1 with errno set when it cannot. A folder that cannot
 // be written still has its lock taken when the lock file is there to read.
 int TakeLock(const fs::path& lockFile) {
-  int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, store_files::kFileMode);
   if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
     fd = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC);
   }
@@ -468,30 +447,6 @@ bool SqlitePrefs::Prepare(std::string& why, bool hasPrefs, bool hasRecords) {
 
 // --- SqlitePrefs: the first commit makes the store ---------------------------------------------
 
-namespace {
-
-// Removes `path` if it is there; false with `why` when it is there and stays.
-bool RemoveIfThere(const fs::path& path, bool& removed, std::string& why) {
-  if (::unlink(path.c_str()) == 0) {
-    removed = true;
-    return true;
-  }
-  if (errno == ENOENT) return true;
-  why = "could not remove " + Quote(path) + ": " + std::strerror(errno);
-  return false;
-}
-
-// Makes what `path` holds durable; for a folder, the names in it.
-bool SyncPath(const fs::path& path, bool folder, std::string& why) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
-  const bool ok = fd >= 0 && (folder ? ::fsync(fd) : ::fdatasync(fd)) == 0;
-  if (!ok) why = "could not write " + Quote(path) + " to the disk: " + std::strerror(errno);
-  if (fd >= 0) ::close(fd);
-  return ok;
-}
-
-}  // namespace
-
 bool SqlitePrefs::WriteDirty(sqlite3* db, sqlite3_stmt* upsert, std::string& why) {
   bool ok = true;
   for (auto key = dirty_.begin(); ok && key != dirty_.end(); ++key) {
@@ -521,9 +476,11 @@ bool SqlitePrefs::Build(const fs::path& building, std::string& why) {
     // What an earlier first commit cut short left behind: never a store anyone relied on.
     if (!RemoveIfThere(WithSuffix(building, suffix), removed, why)) return false;
   }
+  // Made empty first, so that it is the owner's alone from the start; SQLite gives its journals
+  // the same mode.
+  if (!store_files::MakePrivateFile(building, why)) return false;
   sqlite3* db = nullptr;
-  bool ok = sqlite3_open_v2(building.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                            nullptr) == SQLITE_OK;
+  bool ok = sqlite3_open_v2(building.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
   auto exec = [&](const char* sql) {
     ok = ok && Query(db, sql, why, [](sqlite3_stmt*) { return true; });
   };

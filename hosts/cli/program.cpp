@@ -21,7 +21,6 @@
 #include "hosts/cli/progress_commands.hpp"
 #include "hosts/cli/session.hpp"
 #include "hosts/common/app_instance.hpp"
-#include "hosts/common/log_file.hpp"
 #include "hosts/web/serve.hpp"
 
 namespace cli {
@@ -125,15 +124,13 @@ int WithSession(Context& c, bool logToFile, const std::function<int(Session&)>& 
   const Options& o = c.options;
   return WithDataFolder(c, [&](const fs::path& data) {
     try {
-      std::unique_ptr<host::LogFile> log;
       SessionSetup setup{c.content,
                          o.shipped.empty() ? (c.content / "shipped").string() : o.shipped, data};
       if (logToFile) {
-        host::MakePrivateFolder(data);
-        log = std::make_unique<host::LogFile>(data / host::LogFile::kName);
+        setup.logFile = true;
+        // The lines are the file's; with --verbose they are shown as well.
         std::ostream& err = c.t.err;
-        setup.logSink = [&log, &err, verbose = o.verbose](const std::string& line) {
-          log->Write(line);
+        setup.logSink = [&err, verbose = o.verbose](const std::string& line) {
           if (verbose) err << line << std::endl;
         };
       }

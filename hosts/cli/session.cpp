@@ -32,6 +32,7 @@ AppSetup AppSetupOf(const SessionSetup& setup, std::function<void(const std::str
   app.shipped = setup.shipped;
   app.data = setup.data;
   app.logSink = std::move(sink);
+  app.logFile = setup.logFile;
   return app;
 }
 

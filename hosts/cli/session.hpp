@@ -27,6 +27,8 @@ struct SessionSetup {
   std::filesystem::path data;
   // Every log line as it is written; empty prints them to the session's output (run).
   std::function<void(const std::string&)> logSink = {};
+  // Whether the lines also go to the log file in the data folder (play).
+  bool logFile = false;
 };
 
 // Where play reads the lines typed at its prompt.

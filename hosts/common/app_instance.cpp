@@ -10,31 +10,51 @@
 
 #include "app/components.hpp"
 #include "engine/core/paths.hpp"
+#include "engine/store/store_files.hpp"
 #include "hosts/common/durable_prefs.hpp"
 #include "hosts/common/script_text.hpp"
 
 namespace host {
 
 void MakePrivateFolder(const std::filesystem::path& folder) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  if (folder.empty() || fs::is_directory(folder, ec)) return;
-  // The missing folders from the outermost in, each readable by its owner alone: the data
-  // folder holds the person's name and progress.
-  std::vector<fs::path> missing;
-  for (fs::path at = folder; !at.empty() && !fs::exists(at, ec); at = at.parent_path()) {
-    missing.push_back(at);
-    if (at == at.parent_path()) break;
-  }
-  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-    if (mkdir(it->c_str(), 0700) != 0 && errno != EEXIST) {
-      throw std::runtime_error("cannot make the data folder " + Quote(it->string()) + ": " +
-                               std::strerror(errno));
-    }
+  if (std::string why; !engine::store_files::MakePrivateFolder(folder, why)) {
+    throw std::runtime_error(why);
   }
 }
 
+namespace {
+
+std::string SeeTheLog(const std::filesystem::path& log) {
+  return log.empty() ? "" : " (el motivo está en " + log.string() + ")";
+}
+
+}  // namespace
+
+std::string SavingNotice(bool unsaved, const std::filesystem::path& log) {
+  if (!unsaved) return "Tu progreso vuelve a guardarse.";
+  return "Tu progreso no se está guardando: no se puede escribir en el disco" + SeeTheLog(log) +
+         ". Entrena lo sigue intentando; si cierras ahora, perderás lo que hagas desde este "
+         "momento.";
+}
+
+std::string SavedAtExit(const engine::Prefs& prefs, const std::filesystem::path& log) {
+  if (!prefs.HasDirty()) return "Entrena se ha cerrado; tu progreso está guardado.";
+  const std::size_t workouts = prefs.Records().Replacing() ? 0 : prefs.Records().Pending().size();
+  std::string lost = "los últimos cambios";
+  if (workouts == 1) lost = "el último entrenamiento terminado y los últimos cambios";
+  if (workouts > 1) {
+    lost = "los " + std::to_string(workouts) +
+           " últimos entrenamientos terminados y los últimos cambios";
+  }
+  return "Entrena se ha cerrado, pero no se han podido guardar " + lost +
+         " de tu progreso: no se puede escribir en el disco" + SeeTheLog(log) +
+         ". Lo guardado antes de eso sigue guardado.";
+}
+
 AppInstance::AppInstance(AppSetup setup) : sink_(std::move(setup.logSink)) {
+  // The folder first, private, before the log or the store puts anything in it.
+  if (!setup.prefs || setup.logFile) MakePrivateFolder(setup.data);
+  if (setup.logFile) logFile_ = std::make_unique<LogFile>(setup.data / LogFile::kName);
   if (setup.registry) {
     registry_ = setup.registry;
   } else {
@@ -47,13 +67,10 @@ AppInstance::AppInstance(AppSetup setup) : sink_(std::move(setup.logSink)) {
                                    : std::make_shared<engine::Content>(setup.content, *registry_);
   }
   std::unique_ptr<engine::Prefs> prefs = std::move(setup.prefs);
-  if (!prefs) {
-    MakePrivateFolder(setup.data);
-    prefs = OpenDurablePrefs(setup.data, storeLog_);
-  }
+  if (!prefs) prefs = OpenDurablePrefs(setup.data, storeLog_);
   runtime_ = std::make_unique<engine::Runtime>(*registry_, std::move(prefs));
   engine::Runtime& rt = *runtime_;
-  if (sink_) rt.GetLog().SetSink(sink_);
+  if (sink_ || logFile_) rt.GetLog().SetSink([this](const std::string& line) { Emit(line); });
   // What the store said while opening belongs to this run's log, and so does what it says later.
   for (const auto& line : storeLog_.Lines()) rt.GetLog().Write(line);
   storeLog_.Clear();
@@ -73,15 +90,20 @@ AppInstance::AppInstance(AppSetup setup) : sink_(std::move(setup.logSink)) {
 
 AppInstance::~AppInstance() {
   // The store commits once more while the runtime goes; by then the runtime's log is gone.
-  storeLog_.SetSink(sink_);
+  storeLog_.SetSink([this](const std::string& line) { Emit(line); });
   runtime_.reset();
+}
+
+void AppInstance::Emit(const std::string& line) {
+  if (logFile_) logFile_->Write(line);
+  if (sink_) sink_(line);
 }
 
 engine::Paths& AppInstance::GetPaths() { return runtime_->Shared<engine::Paths>(); }
 
 void AppInstance::SetLogSink(std::function<void(const std::string&)> sink) {
   sink_ = std::move(sink);
-  runtime_->GetLog().SetSink(sink_);
+  runtime_->GetLog().SetSink([this](const std::string& line) { Emit(line); });
 }
 
 std::string AppInstance::Start() {

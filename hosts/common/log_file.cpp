@@ -27,6 +27,7 @@ void LogFile::Open() {
 }
 
 void LogFile::Write(const std::string& line) {
+  std::lock_guard lock(mutex_);
   if (fd_ >= 0 && size_ > 0 && size_ + line.size() + 1 > kMaxBytes) {
     close(fd_);
     fd_ = -1;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <string>
 
 namespace host {
@@ -24,7 +25,8 @@ class LogFile {
   LogFile& operator=(const LogFile&) = delete;
 
   const std::filesystem::path& Path() const { return file_; }
-  // Writes `line` and a line break; a write that fails is dropped (the session goes on).
+  // Writes `line` and a line break; a write that fails is dropped (the session goes on). Lines
+  // may come from any thread.
   void Write(const std::string& line);
 
  private:
@@ -32,6 +34,7 @@ class LogFile {
   std::filesystem::path file_;
   int fd_ = -1;
   std::uintmax_t size_ = 0;
+  std::mutex mutex_;
 };
 
 }  // namespace host

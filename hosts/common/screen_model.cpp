@@ -191,6 +191,7 @@ ScreenModel ScreenModelBuilder::Build() {
 
   model.workoutRunning = roles.workoutRunning;
   model.progressScreen = roles.progressScreen;
+  model.unsaved = driver_.GetRuntime().GetPrefs().HasDirty();
   for (const Object* timer : roles.timers) {
     const int id = ids.IdOf(*timer);
     for (auto& n : model.nodes) {
@@ -263,9 +264,10 @@ ScreenModel ScreenModelBuilder::Build() {
 
 bool ScreenModel::ShowsSameAs(const ScreenModel& other) const {
   return scene == other.scene && paused == other.paused && workoutRunning == other.workoutRunning &&
-         progressScreen == other.progressScreen && nodes == other.nodes && web == other.web &&
-         videos == other.videos && audio == other.audio && oneShots == other.oneShots &&
-         models == other.models && camera == other.camera && ar == other.ar;
+         progressScreen == other.progressScreen && unsaved == other.unsaved &&
+         nodes == other.nodes && web == other.web && videos == other.videos &&
+         audio == other.audio && oneShots == other.oneShots && models == other.models &&
+         camera == other.camera && ar == other.ar;
 }
 
 json ScreenModel::ToJson() const {
@@ -274,7 +276,8 @@ json ScreenModel::ToJson() const {
               {"time", time},
               {"paused", paused},
               {"workoutRunning", workoutRunning},
-              {"progressScreen", progressScreen}};
+              {"progressScreen", progressScreen},
+              {"unsaved", unsaved}};
   json list = json::array();
   for (const auto& n : nodes) {
     json node = {{"id", n.id}, {"path", n.path}};

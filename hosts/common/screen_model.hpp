@@ -166,9 +166,10 @@ struct ScreenModel {
   std::string scene;  // the active scene; "" before the first
   long frame = 0;
   double time = 0;
-  bool paused = false;            // the global audio pause
-  bool workoutRunning = false;    // a workout's timer is counting down
-  bool progressScreen = false;    // the person's progress is on screen
+  bool paused = false;          // the global audio pause
+  bool workoutRunning = false;  // a workout's timer is counting down
+  bool progressScreen = false;  // the person's progress is on screen
+  bool unsaved = false;  // the store could not write the latest progress (a full or read-only disk)
   std::vector<ScreenNode> nodes;  // in drawing order (load order, parents before children)
   std::optional<ScreenWeb> web;
   std::vector<ScreenClip> videos;

@@ -6,9 +6,7 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
-#include <mutex>
 
 #include "app/state/progress_file.hpp"
 #include "app/web/sample_web_view.hpp"
@@ -35,7 +33,6 @@ constexpr double kFrameSeconds = 1.0 / 60.0;
 // How long an idle frame thread sleeps before it looks again whether a stop was asked for
 // (Ctrl-C's handler cannot wake it).
 constexpr double kIdleLookSeconds = 0.25;
-constexpr std::uintmax_t kLogKeptBytes = 4u << 20;
 
 // The steady clock, running `speed` times faster.
 class FastClock final : public host::Clock {
@@ -47,33 +44,6 @@ class FastClock final : public host::Clock {
  private:
   host::SteadyClock real_;
   double speed_;
-};
-
-// The log of a serve session: entrena.log in the data folder, the older half moved aside when
-// it has grown past kLogKeptBytes; with `verbose` every line also goes to `err`.
-class LogFile {
- public:
-  LogFile(const fs::path& folder, bool verbose, std::ostream& err)
-      : path_(folder / "entrena.log"), verbose_(verbose), err_(err) {
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (fs::file_size(path_, ec) > kLogKeptBytes && !ec) {
-      fs::rename(path_, folder / "entrena.log.1", ec);
-    }
-    file_.open(path_, std::ios::app);
-  }
-  void Write(const std::string& line) {
-    std::lock_guard lock(mutex_);
-    if (file_) file_ << line << '\n' << std::flush;
-    if (verbose_) err_ << line << std::endl;
-  }
-
- private:
-  fs::path path_;
-  bool verbose_;
-  std::ostream& err_;
-  std::ofstream file_;
-  std::mutex mutex_;
 };
 
 // Opens `url` with the desktop's opener when there is a desktop; says so when there is none.
@@ -159,12 +129,14 @@ int Serve(const ServeOptions& options, std::ostream& out, std::ostream& err) {
         << "); build the project first" << std::endl;
     return 2;
   }
-  LogFile log(options.data, options.verbose, err);
   host::AppSetup setup;
   setup.content = options.content;
   setup.shipped = options.shipped;
   setup.data = options.data;
-  setup.logSink = [&log](const std::string& line) { log.Write(line); };
+  setup.logFile = true;
+  if (options.verbose) {
+    setup.logSink = [&err](const std::string& line) { err << line << std::endl; };
+  }
   host::AppInstance app(std::move(setup));
   engine::Runtime& runtime = app.GetRuntime();
 
@@ -201,6 +173,18 @@ int Serve(const ServeOptions& options, std::ostream& out, std::ostream& err) {
   ScreenPublisher publisher(driver, stream,
                             [&views](host::ScreenWeb& web) { views.Describe(web); });
   publisher.Look(true);
+  // What the store could not write yet is tried again before the page is told about it, so
+  // that "not saved" on the page means a commit failed; the terminal hears of each change.
+  engine::Prefs& prefs = runtime.GetPrefs();
+  const fs::path logFile = app.GetLogFile() ? app.GetLogFile()->Path() : fs::path();
+  bool unsaved = false;
+  auto savingChanged = [&] {
+    if (prefs.HasDirty()) prefs.Commit();
+    if (prefs.HasDirty() == unsaved) return false;
+    unsaved = !unsaved;
+    err << "entrena: " << host::SavingNotice(unsaved, logFile) << std::endl;
+    return true;
+  };
   server.Start();
 
   const std::string address =
@@ -231,7 +215,8 @@ int Serve(const ServeOptions& options, std::ostream& out, std::ostream& err) {
     std::vector<InputOutcome> outcomes;
     outcomes.reserve(items.size());
     for (auto& item : items) outcomes.push_back(Apply(driver, views, item.input));
-    const long version = publisher.Look(!items.empty());
+    const bool changed = savingChanged();
+    const long version = publisher.Look(!items.empty() || changed);
     for (std::size_t i = 0; i < items.size(); ++i) {
       outcomes[i].version = version;
       items[i].done.set_value(std::move(outcomes[i]));
@@ -249,7 +234,9 @@ int Serve(const ServeOptions& options, std::ostream& out, std::ostream& err) {
   }
   inputs.Close();
   server.Stop();
-  out << "Entrena se ha cerrado; tu progreso está guardado." << std::endl;
+  // The last commit comes before saying what was saved.
+  if (prefs.HasDirty()) prefs.Commit();
+  out << host::SavedAtExit(prefs, logFile) << std::endl;
   return host::StoppedExitCode();
 }
 

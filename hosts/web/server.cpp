@@ -775,7 +775,11 @@ bool Server::Bind(std::string& why, bool& portTaken, std::string& note) {
 
 void Server::Start() {
   for (auto& server : servers_) {
-    threads_.emplace_back([s = server.get()] { s->listen_after_bind(); });
+    auto& ended = *ended_.emplace_back(std::make_unique<std::atomic<bool>>(false));
+    threads_.emplace_back([s = server.get(), &ended] {
+      s->listen_after_bind();
+      ended = true;
+    });
   }
 }
 
@@ -785,11 +789,16 @@ void Server::Stop() {
     const std::uint64_t one = 1;
     [[maybe_unused]] const ssize_t n = ::write(stopFd_, &one, sizeof one);
   }
-  for (auto& server : servers_) server->stop();
+  // A server stops only once it listens: one asked before that would listen on for good.
+  for (std::size_t i = 0; i < threads_.size(); ++i) {
+    while (!*ended_[i] && !servers_[i]->is_running()) std::this_thread::yield();
+    servers_[i]->stop();
+  }
   for (auto& t : threads_) {
     if (t.joinable()) t.join();
   }
   threads_.clear();
+  ended_.clear();
 }
 
 }  // namespace web

@@ -99,6 +99,8 @@ class Server {
   InputQueue& inputs_;
   std::vector<std::unique_ptr<Listener>> servers_;
   std::vector<std::thread> threads_;
+  // Per server: its listening has returned (a stop asked before it began is not heard).
+  std::vector<std::unique_ptr<std::atomic<bool>>> ended_;
   int port_ = 0;
   int stopFd_ = -1;  // readable once stopping: wakes the connections waiting for a request
   std::string policy_, pagePolicy_;

@@ -158,9 +158,10 @@ TEST(ProgramProcesses, AGarbageStoreIsKeptAsideAndTheAppStartsOnAnEmptyOne) {
 namespace {
 
 // Starts the program with `args`, its standard input a pipe left open, and reads its standard
-// output until `until` shows; returns the child's pid (the pipe's write end in `input`).
+// output until `until` shows; returns the child's pid (the pipe's write end in `input`). With
+// `output`, the read end of its standard output stays open there, else it is closed.
 pid_t StartUntil(const std::vector<std::string>& args, const std::string& script,
-                 const std::string& until, int& input) {
+                 const std::string& until, int& input, int* output = nullptr) {
   int toChild[2], fromChild[2];
   if (pipe(toChild) != 0 || pipe(fromChild) != 0) return -1;
   const pid_t pid = fork();
@@ -182,7 +183,11 @@ pid_t StartUntil(const std::vector<std::string>& args, const std::string& script
   std::string shown;
   char c;
   while (shown.find(until) == std::string::npos && read(fromChild[0], &c, 1) == 1) shown += c;
-  close(fromChild[0]);
+  if (output) {
+    *output = fromChild[0];
+  } else {
+    close(fromChild[0]);
+  }
   input = toChild[1];
   return pid;
 }
@@ -277,6 +282,63 @@ TEST(ProgramProcesses, ServeOpensTheBrowserWithoutTheTokenAndEndsWithTheSignal) 
   EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
   EXPECT_NE(opened.find("/?code="), std::string::npos) << opened;
   EXPECT_EQ(opened.find("token"), std::string::npos) << opened;
+}
+
+}  // namespace
+
+namespace {
+
+// Runs the program as StartUntil does; once `until` shows, sends `signal` (0: none), closes
+// its input and waits for it to end. Returns its wait status.
+int RunUntil(const std::vector<std::string>& args, const std::string& script,
+             const std::string& until, int signal) {
+  int input = -1, output = -1, status = -1;
+  const pid_t pid = StartUntil(args, script, until, input, &output);
+  if (pid <= 0) return status;
+  if (signal != 0) kill(pid, signal);
+  close(input);
+  char c;
+  while (read(output, &c, 1) == 1) {
+  }
+  close(output);
+  waitpid(pid, &status, 0);
+  return status;
+}
+
+// Whichever front end makes the data folder, it and the folders it needs are the person's
+// alone, and so is every file in it, the log included.
+TEST(ProgramProcesses, EveryFrontEndMakesItsDataFolderAndItsFilesPrivate) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> command;
+    std::string until;
+    int signal;
+    std::vector<std::string> files;  // what the folder must hold afterwards
+  };
+  const Case cases[] = {
+      {"run", {"run", "-"}, "", 0, {"prefs.sqlite3"}},
+      {"play", {"play"}, "", 0, {"prefs.sqlite3", "entrena.log"}},
+      {"serve", {"serve", "--port", "0"}, "Ctrl-C para salir", SIGINT, {"entrena.log"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const test_support::TempDir home("entrena-private");
+    const fs::path data = home.Path() / "home" / "entrena";
+    std::vector<std::string> args = {"--content", kContent, "--data", data.string()};
+    args.insert(args.end(), c.command.begin(), c.command.end());
+    const int status = RunUntil(args, "pref string Usuario Ana\n", c.until, c.signal);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    for (const std::string& file : c.files) EXPECT_TRUE(fs::exists(data / file)) << file;
+    for (const fs::path& folder : {home.Path() / "home", data}) {
+      EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all) << folder;
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(data)) {
+      const fs::perms expected = entry.is_directory()
+                                     ? fs::perms::owner_all
+                                     : fs::perms::owner_read | fs::perms::owner_write;
+      EXPECT_EQ(fs::symlink_status(entry.path()).permissions(), expected) << entry.path();
+    }
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "app/state/workout_record.hpp"
 #include "engine/core/prefs.hpp"
 #include "engine/ui/media.hpp"
 #include "engine/ui/ui.hpp"
@@ -212,6 +213,64 @@ TEST(ScreenModels, ModelsCarryTheirParametersAndTheRectangleTheyAreDrawnIn) {
   ASSERT_EQ(json["models"].size(), 1u);  // the marker hides until a floor is seen
   EXPECT_EQ(json["models"][0]["model"], "room");
   EXPECT_EQ(json["models"][0]["stage"], nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A store whose disk takes nothing (full or read-only) until it is given room.
+class DiskPrefs final : public engine::Prefs {
+ public:
+  explicit DiskPrefs(bool& room) : room_(room) {}
+  bool Commit() override {
+    if (room_) ForgetPending();
+    return room_;
+  }
+
+ private:
+  bool& room_;
+};
+
+// While the store cannot write, the model says the progress is not being saved, and the words
+// a front end shows say so, and at the end what was lost; once the disk takes it again, both
+// say that it is saved.
+TEST(ScreenModels, ProgressTheStoreCannotWriteIsSaidToBeUnsaved) {
+  bool room = true;
+  host::AppSetup setup;
+  setup.content = kContent;
+  setup.prefs = std::make_unique<DiskPrefs>(room);
+  host::AppInstance app(std::move(setup));
+  ASSERT_EQ(app.Start(), "");
+  host::Driver driver(app.GetRuntime());
+  host::ScreenModelBuilder models(driver);
+  engine::Prefs& prefs = app.GetRuntime().GetPrefs();
+  EXPECT_FALSE(models.Build().unsaved);
+  EXPECT_EQ(host::SavedAtExit(prefs, "/d/entrena.log"),
+            "Entrena se ha cerrado; tu progreso está guardado.");
+
+  room = false;
+  prefs.SetString("Usuario", "Ana");
+  app::AddWorkout(prefs, {"2026-01-01 10:00:00", "Plancha", 1});
+  app::AddWorkout(prefs, {"2026-01-01 10:05:00", "Plancha", 1});
+  driver.Frames(1, 1.0 / 60);
+  const host::ScreenModel model = models.Build();
+  EXPECT_TRUE(model.unsaved);
+  EXPECT_EQ(model.ToJson()["unsaved"], true);
+  EXPECT_EQ(host::SavingNotice(true, "/d/entrena.log"),
+            "Tu progreso no se está guardando: no se puede escribir en el disco (el motivo está "
+            "en /d/entrena.log). Entrena lo sigue intentando; si cierras ahora, perderás lo que "
+            "hagas desde este momento.");
+  EXPECT_EQ(host::SavedAtExit(prefs, "/d/entrena.log"),
+            "Entrena se ha cerrado, pero no se han podido guardar los 2 últimos entrenamientos "
+            "terminados y los últimos cambios de tu progreso: no se puede escribir en el disco "
+            "(el motivo está en /d/entrena.log). Lo guardado antes de eso sigue guardado.");
+
+  room = true;
+  driver.Frames(1, 1.0 / 60);
+  EXPECT_FALSE(models.Build().unsaved);
+  EXPECT_EQ(host::SavingNotice(false, ""), "Tu progreso vuelve a guardarse.");
+  EXPECT_EQ(host::SavedAtExit(prefs, ""), "Entrena se ha cerrado; tu progreso está guardado.");
 }
 
 }  // namespace

@@ -34,6 +34,7 @@ const stage = document.getElementById("stage")!;
 const phone = document.getElementById("phone")!;
 const ui = document.getElementById("ui")!;
 const status = document.getElementById("connection")!;
+const unsaved = document.getElementById("unsaved")!;
 const canvas = document.getElementById("layer3d") as HTMLCanvasElement;
 
 const sound = new Sound();
@@ -312,6 +313,7 @@ function draw(): void {
   if (!model) return;
   document.body.dataset.scene = model.scene;
   progressFile.hidden = !model.progressScreen;
+  unsaved.hidden = !model.unsaved;
   renderer.render(model);
   showVideos(model);
   web.update(model);

@@ -18,6 +18,9 @@ export interface ScreenModel {
   workoutRunning: boolean;
   // The person's progress is on screen (the page offers its export and import).
   progressScreen: boolean;
+  // The store could not write the latest progress (a full or read-only disk): the page says that
+  // progress is not being saved.
+  unsaved: boolean;
   // In drawing order: load order, parents before children.
   nodes: ScreenNode[];
   web: WebState | null;
