@@ -130,11 +130,14 @@ const Content::Result& Content::Parse(bool isTemplate, std::string_view name) {
   return cache.emplace(std::string(name), std::move(result)).first->second;
 }
 
-std::shared_ptr<const ScenePlan> Content::PlanScene(std::string_view name, Log& log) {
+std::shared_ptr<const ScenePlan> Content::PlanScene(std::string_view name, Log& log,
+                                                    std::string& why) {
   const Result& r = Parse(false, name);
   for (const auto& e : r.errors) log.Error(e);
   if (!r.document) {
-    log.Error("Content::PlanScene(): scene " + Quote(name) + " has errors; it was not loaded");
+    const std::string says = "scene " + Quote(name) + " has errors; it was not loaded";
+    why = r.errors.empty() ? says : r.errors.front();
+    log.Error("Content::PlanScene(): " + says);
     return nullptr;
   }
   return MakePlan(r.document, *this);

@@ -32,7 +32,8 @@ class Content : public SceneSource {
   std::vector<std::string> CheckAll();
 
   bool HasScene(std::string_view name) const override;
-  std::shared_ptr<const ScenePlan> PlanScene(std::string_view name, Log& log) override;
+  std::shared_ptr<const ScenePlan> PlanScene(std::string_view name, Log& log,
+                                             std::string& why) override;
   std::shared_ptr<const ScenePlan> PlanTemplate(std::string_view name, Log& log) override;
 
   // The asset `name` under assets/, shared by every field that names it; nullptr when the

@@ -496,9 +496,27 @@ void Runtime::UnloadAll() {
   active_ = nullptr;
 }
 
-void Runtime::ApplyLoad(const LoadRequest& request) {
-  auto plan = source_->PlanScene(request.name, log_);
-  if (!plan) return;
+std::string Runtime::LoadSceneNow(std::string name) {
+  if (walkDepth_ > 0) {
+    LoadScene(std::move(name));
+    return "a frame is running: the scene loads once it ends";
+  }
+  if (!source_ || !source_->HasScene(name)) {
+    LoadScene(name);  // says so in the log
+    return "there is no scene named \"" + name + "\"";
+  }
+  pendingLoads_.clear();
+  const std::string why = ApplyLoad({std::move(name), LoadMode::Single});
+  Cleanup();
+  Commit();
+  ApplyPendingLoads();
+  return why;
+}
+
+std::string Runtime::ApplyLoad(const LoadRequest& request) {
+  std::string why;
+  auto plan = source_->PlanScene(request.name, log_, why);
+  if (!plan) return why.empty() ? "it has errors" : why;
   if (request.mode == LoadMode::Single) UnloadAll();
   auto scene = std::make_shared<Scene>(request.name, ++nextSceneHandle_);
   scenes_.push_back(scene);
@@ -510,6 +528,7 @@ void Runtime::ApplyLoad(const LoadRequest& request) {
   for (auto& h : std::vector(sceneLoaded.handlers_)) {
     Dispatch(h.owner, h.what, [&] { h.handler(*scene, request.mode); });
   }
+  return {};
 }
 
 // ---- finding -------------------------------------------------------------------------------

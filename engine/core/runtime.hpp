@@ -99,6 +99,9 @@ class Runtime {
   void LoadScene(std::string name, LoadMode mode = LoadMode::Single);
   // Applies the requested loads now; hosts call it for the first scene.
   void ApplyPendingLoads();
+  // Loads `name` in place of every loaded scene now, between frames (a host's first scene),
+  // with the loads it asks for while starting: "" once it loaded, else why not (logged too).
+  std::string LoadSceneNow(std::string name);
   Scene* ActiveScene() const { return active_; }
   const std::vector<std::shared_ptr<Scene>>& LoadedScenes() const { return scenes_; }
   Event<Scene&, LoadMode> sceneLoaded;
@@ -256,7 +259,8 @@ class Runtime {
   void Resume(RunningRoutine& routine);
   void RunDueDestructions();
   void Commit();
-  void ApplyLoad(const LoadRequest& request);
+  // "" once the scene loaded, else why not.
+  std::string ApplyLoad(const LoadRequest& request);
   // Builds a plan's objects into `scene` with hooks held back; returns the roots it made.
   std::vector<std::shared_ptr<Object>> Build(const ScenePlan& plan, Scene* scene);
   void UnloadAll();

@@ -36,10 +36,12 @@ CodeScenes& CodeScenes::Template(std::string name, std::function<Object&(Runtime
 
 bool CodeScenes::HasScene(std::string_view name) const { return scenes_.count(name) > 0; }
 
-std::shared_ptr<const ScenePlan> CodeScenes::PlanScene(std::string_view name, Log& log) {
+std::shared_ptr<const ScenePlan> CodeScenes::PlanScene(std::string_view name, Log& log,
+                                                       std::string& why) {
   auto it = scenes_.find(name);
   if (it == scenes_.end()) {
-    log.Error("CodeScenes::PlanScene(): there is no scene named \"" + std::string(name) + "\"");
+    why = "there is no scene named \"" + std::string(name) + "\"";
+    log.Error("CodeScenes::PlanScene(): " + why);
     return nullptr;
   }
   return it->second;

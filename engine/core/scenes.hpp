@@ -50,8 +50,10 @@ class SceneSource {
   virtual ~SceneSource() = default;
   // True when `name` is a scene of this content (it may still fail to load).
   virtual bool HasScene(std::string_view name) const = 0;
-  // The checked plan of a scene, or nullptr after logging every error that stops it.
-  virtual std::shared_ptr<const ScenePlan> PlanScene(std::string_view name, Log& log) = 0;
+  // The checked plan of a scene, or nullptr after logging every error that stops it; `why`
+  // then holds the first of them.
+  virtual std::shared_ptr<const ScenePlan> PlanScene(std::string_view name, Log& log,
+                                                     std::string& why) = 0;
   // The checked plan of a template, or nullptr after logging why.
   virtual std::shared_ptr<const ScenePlan> PlanTemplate(std::string_view name, Log& log) = 0;
 };
@@ -67,7 +69,8 @@ class CodeScenes : public SceneSource {
   CodeScenes& Template(std::string name, std::function<Object&(Runtime&)> builder);
 
   bool HasScene(std::string_view name) const override;
-  std::shared_ptr<const ScenePlan> PlanScene(std::string_view name, Log& log) override;
+  std::shared_ptr<const ScenePlan> PlanScene(std::string_view name, Log& log,
+                                             std::string& why) override;
   std::shared_ptr<const ScenePlan> PlanTemplate(std::string_view name, Log& log) override;
 
  private:

@@ -121,24 +121,9 @@ std::string AppInstance::Load(const std::string& scene) {
     return "there is no scene " + Quote(scene) + " in " +
            Quote((content_->Root() / "scenes").string());
   }
-  // Scene handles only grow, so a newer one means the load happened.
-  int newest = 0;
-  for (const auto& s : rt.LoadedScenes()) newest = std::max(newest, s->Handle());
-  const std::size_t logged = rt.GetLog().Written();
-  rt.LoadScene(scene);
-  rt.ApplyPendingLoads();
+  const std::string why = rt.LoadSceneNow(scene);
   started_ = true;
-  for (const auto& s : rt.LoadedScenes()) {
-    if (s->Handle() > newest) return {};
-  }
-  const auto& lines = rt.GetLog().Lines();
-  std::string why = "see the log";
-  for (std::size_t i = logged - std::min(logged, rt.GetLog().Dropped()); i < lines.size(); ++i) {
-    if (lines[i].rfind("error: ", 0) == 0) {
-      why = lines[i].substr(7);
-      break;
-    }
-  }
+  if (why.empty()) return {};
   return "scene " + Quote(scene) + " did not load: " + why;
 }
 

@@ -221,7 +221,14 @@ async function arExercise() {
   const back = page.getByRole("button", { name: "Retroceder" });
   await back.hover();
   await page.mouse.down();
-  await page.waitForTimeout(2000);
+  // Held until the camera has gone back, however slowly the frames come on a busy machine.
+  await until(
+    page,
+    () => window.entrena.model.camera.position[2] < -1,
+    null,
+    "the tracked camera stepping back",
+    45000,
+  );
   await page.mouse.up();
   await drag(page, centre, [centre[0], centre[1] - box.height * 0.24]);
   await page.waitForTimeout(800);

@@ -197,6 +197,15 @@ TEST(Scenes, AnUnknownSceneLogsAndChangesNothing) {
                                      "\"Nope\"; the loaded scenes stay as they are"));
 }
 
+TEST(Scenes, ALoadNowSaysWhetherTheSceneLoadedAndWhyNot) {
+  World w;
+  w.scenes->Scene("A", [&](Runtime& rt) { rt.CreateObject("X"); });
+  EXPECT_EQ(w.rt->LoadSceneNow("A"), "");
+  EXPECT_EQ(w.rt->ActiveScene()->Name(), "A");
+  EXPECT_EQ(w.rt->LoadSceneNow("Nope"), "there is no scene named \"Nope\"");
+  EXPECT_EQ(w.rt->ActiveScene()->Name(), "A");
+}
+
 TEST(References, AnEmptyReferenceEndsTheHookWithOneLineAndTheLoopGoesOn) {
   World w;
   w.scenes->Scene("A", [&](Runtime& rt) {

@@ -204,7 +204,8 @@ TEST_P(BadScenes, AreRefusedWithEveryErrorNamingFileAndPath) {
   dir.Write("templates/Coach.json", kCoach);
   Loaded w(dir);
   EXPECT_EQ(w.content->CheckAll(), GetParam().errors);
-  w.Load("Main");
+  // The load says why it did not happen: the first error.
+  EXPECT_EQ(w.rt->LoadSceneNow("Main"), GetParam().errors.front());
   EXPECT_EQ(w.rt->ActiveScene(), nullptr);
   ASSERT_FALSE(w.rt->GetLog().Lines().empty());
   EXPECT_EQ(w.rt->GetLog().Lines().back(),

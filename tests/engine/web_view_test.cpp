@@ -23,8 +23,9 @@ class PageOwner : public engine::Component {
   bool answerLoads = false;  // evaluate the user-agent script on each load
   bool throwOnLoad = false;
 
-  void Open(const engine::WebViewOptions& options = {}) {
-    view = &GetObject().AddComponent<engine::WebView>();
+  // Opens a view on this object, or on `on`.
+  void Open(const engine::WebViewOptions& options = {}, engine::Object* on = nullptr) {
+    view = &(on ? *on : GetObject()).AddComponent<engine::WebView>();
     engine::WebViewCallbacks c;
     c.owner = this;
     auto say = [this](std::string tag) {
@@ -138,6 +139,19 @@ TEST(HeadlessWebView, ADestroyedViewSendsNothingMore) {
   s.rt->DestroyNow(s.owner->GetObject());
   s.rt->Tick(0.02f);
   s.rt->Tick(0.02f);
+  EXPECT_THAT(s.Lines(), IsEmpty());
+}
+
+TEST(HeadlessWebView, AViewWhoseOwnerIsGoneCallsNoneOfItsHandlers) {
+  WebScene s;
+  engine::Object& other = s.rt->CreateObject("View");
+  s.owner->Open({}, &other);
+  engine::WebView& view = *s.owner->view;
+  s.rt->DestroyNow(s.owner->GetObject());
+  view.LoadURL("https://example.org/");
+  s.rt->Tick(0.02f);
+  s.rt->Tick(0.02f);
+  EXPECT_FALSE(other.IsDestroyed());
   EXPECT_THAT(s.Lines(), IsEmpty());
 }
 
