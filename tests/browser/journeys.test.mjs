@@ -154,19 +154,28 @@ test("a home routine's five minutes run through pause and continue to the bell a
     await page.waitForFunction((p) => window.entrena.model.paused === p && window.entrena.audible === !p, before);
     await press(page, "Iniciar");
     await waitForModel(page, `m.nodes.some((n) => n.path === ${JSON.stringify(reloj)} && n.text.value !== "05:00")`);
-    await page.getByRole("button", { name: "Pausa" }).waitFor();
-    await checkScreen(page, "12-rutina-en-marcha");
     // The page asks to keep the screen awake while the clock runs (a headless browser may
     // refuse the lock itself, so the page's wish is what is checked).
     await page.waitForFunction(() => window.entrena.keepAwake === true);
+    // Paused at once: the slow checks are made while the clock cannot run out.
     await press(page, "Pausa");
     await page.getByRole("button", { name: "Continuar" }).waitFor();
-    await page.waitForTimeout(100);
-    const paused = await clock(page, reloj);
-    await page.waitForTimeout(1000);  // twenty seconds of the app's time
+    const { paused, at } = await page.evaluate(() => ({
+      paused: window.entrena.model.nodes.find((n) => n.path === "Canvas/PanAbs/Temporizador/Reloj").text.value,
+      at: window.entrena.model.time,
+    }));
+    // Twenty seconds of the app's time, read off the models the sound button brings (a paused
+    // screen sends none of its own); the global pause is left as it was.
+    const sound = await page.evaluate(() => window.entrena.model.paused);
+    for (let flips = 0; flips % 2 === 1 || (await page.evaluate(() => window.entrena.model.time)) <= at + 20; ++flips) {
+      await page.getByRole("button", { name: /^Sonido/ }).click();
+      await page.waitForFunction((p) => window.entrena.model.paused === p, flips % 2 === 0 ? !sound : sound);
+    }
     assert.equal(await clock(page, reloj), paused, "the clock stands still while paused");
     await checkScreen(page, "13-rutina-en-pausa");
     await press(page, "Continuar");
+    await page.getByRole("button", { name: "Pausa" }).waitFor();
+    await checkScreen(page, "12-rutina-en-marcha");
     await page.waitForFunction(
       () => window.entrena.played.some((p) => p.clip === "campana.wav"),
       undefined,
@@ -270,7 +279,8 @@ test("the BMI calculator answers good input and explains bad input", async () =>
 });
 
 test("a page reloaded mid-workout finds the timer still running", async () => {
-  const app = await startApp({ speed: 10 });
+  // At the app's own pace: the reload and the second page come long before the five minutes end.
+  const app = await startApp();
   try {
     let page = await openApp(browser, app);
     await absRoutine(page);
