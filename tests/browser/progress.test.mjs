@@ -51,7 +51,11 @@ test("the cues of a five-minute workout are heard in order, also while muted", a
     await clockReads(page, "00:13");
     await node(page, "Audio/Sonido").click();
     await waitForModel(page, "m.paused === true");
-    await clockReads(page, "00:07");
+    // Muted until a cue has been heard through the mute, however late the press landed.
+    await page.waitForFunction(() => {
+      const on = window.pauses.find((p) => p.paused);
+      return on && window.entrena.played.some((p) => p.clip.startsWith("aviso_") && p.at > on.at);
+    }, undefined, { timeout: 120000 });
     await node(page, "Audio/Sonido").click();
     await waitForModel(page, "m.paused === false");
     await page.waitForFunction(

@@ -69,9 +69,9 @@ for (const [size, viewport] of sizes) {
       await page.waitForFunction(
         (n) => window.entrena.played.filter((p) => p.clip === "audio_abs.wav").length > n, before);
       assert.equal(await node(page, `${timer}/Iniciar`).count(), 0, "the start gives way to the restart");
-      await checkScreen(page, `workout-${size}-2-en-marcha`);
 
       // Pause stops the coach too; starting again asks first, and "No" keeps the workout.
+      // Paused at once, so that the slow screen checks come before the clock can run out.
       await press(page, "Pausa");
       await waitForModel(page, `m.models.some((o) => o.model === "coach" && !o.parameters.abdominales)`);
       await press(page, "Reiniciar");
@@ -82,6 +82,7 @@ for (const [size, viewport] of sizes) {
       // Continue starts the coach again.
       await press(page, "Continuar");
       await waitForModel(page, `m.models.some((o) => o.model === "coach" && o.parameters.abdominales)`);
+      await checkScreen(page, `workout-${size}-2-en-marcha`);
 
       // The finish card: what was done, what it unlocked, the way on.
       await page.getByText("¡Ejercicio terminado!").waitFor({ timeout: 90000 });
