@@ -71,6 +71,16 @@ async function press(page, path) {
   await el.click();
 }
 
+// A few of the page's frames drawn: what the last input or model changed is on the screen.
+const frames = (page, n = 3) =>
+  page.evaluate(
+    (k) => new Promise((done) => {
+      const step = () => (k-- > 0 ? requestAnimationFrame(step) : done());
+      step();
+    }),
+    n,
+  );
+
 const drawnOf = (page, model) =>
   page.evaluate((m) => (window.entrena.drawn ?? []).filter((d) => d.model === m), model);
 
@@ -154,7 +164,7 @@ async function drag(page, from, to, steps = 12) {
       from[0] + ((to[0] - from[0]) * i) / steps,
       from[1] + ((to[1] - from[1]) * i) / steps,
     );
-    await page.waitForTimeout(16);
+    await frames(page, 1);
   }
   await page.mouse.up();
 }
@@ -185,7 +195,7 @@ async function arExercise() {
     null,
     "the marker gone while looking up",
   );
-  await page.waitForTimeout(500);
+  await frames(page);
   await shot(page, "ar-1-looking-up");
 
   // Looking down at the floor: the marker stands where the centre ray meets it.
@@ -196,7 +206,7 @@ async function arExercise() {
     null,
     "the marker drawn",
   );
-  await page.waitForTimeout(300);
+  await frames(page);
   const marker = (await drawnOf(page, "marker"))[0];
   await shot(page, "ar-2-marker");
 
@@ -231,7 +241,7 @@ async function arExercise() {
   );
   await page.mouse.up();
   await drag(page, centre, [centre[0], centre[1] - box.height * 0.24]);
-  await page.waitForTimeout(800);
+  await frames(page);
   await shot(page, "ar-3-placed");
   const camera = await page.evaluate(() => window.entrena.model.camera.position);
   check(camera[2] < -1, `stepping back moves the tracked camera back (z ${camera[2]})`);
@@ -243,17 +253,27 @@ async function arExercise() {
     coach.animator.parameters.plancha,
     "the coach planking",
   );
-  await page.waitForTimeout(800);
+  await frames(page);
   await shot(page, "ar-4-planking");
 
   // Seen from the side: a step to the right, turning back to the coach.
   const right = page.getByRole("button", { name: "Derecha" });
   await right.hover();
+  const beside = await page.evaluate(() => window.entrena.model.camera.position);
   await page.mouse.down();
-  await page.waitForTimeout(1500);
+  await until(
+    page,
+    ([x, z]) => {
+      const c = window.entrena.model.camera.position;
+      return Math.hypot(c[0] - x, c[2] - z) > 1.5;
+    },
+    [beside[0], beside[2]],
+    "the tracked camera stepping to the right",
+    45000,
+  );
   await page.mouse.up();
   await drag(page, centre, [centre[0] - (box.height * 40) / 180, centre[1]]);
-  await page.waitForTimeout(800);
+  await frames(page);
   await shot(page, "ar-5-planking-side");
   await context.close();
 }
@@ -271,7 +291,15 @@ async function parkMap() {
         .map((m) => ({ y: m.position[1], turn: m.rotation[1] })),
     );
   const before = await pins();
-  await page.waitForTimeout(700);
+  await until(
+    page,
+    (was) =>
+      window.entrena.model.models
+        .filter((m) => m.model === "pin")
+        .every((m, i) => Math.abs(m.position[1] - was[i].y) > 0.01 && m.rotation[1] !== was[i].turn),
+    before,
+    "every pin moving",
+  );
   const after = await pins();
   check(
     before.every((p, i) => Math.abs(p.y - after[i].y) > 0.01 && p.turn !== after[i].turn),
@@ -295,15 +323,16 @@ async function parkMap() {
   const mid = [box.x + box.width / 2, box.y + box.height / 2];
   const start = await camera();
   await drag(page, mid, [mid[0] + box.width * 0.3, mid[1]]);
-  await page.waitForTimeout(300);
+  await until(page, (x) => window.entrena.model.camera.position[0] < x - 1, start[0], "the map panning");
   const panned = await camera();
   check(panned[0] < start[0] - 1, `dragging right pans the map (x ${start[0]} to ${panned[0]})`);
   await shot(page, "map-2-panned");
 
   await page.mouse.move(mid[0], mid[1]);
   for (let i = 0; i < 3; ++i) {
+    const height = (await camera())[1];
     await page.mouse.wheel(0, -120);
-    await page.waitForTimeout(250);
+    await until(page, (h) => window.entrena.model.camera.position[1] < h, height, "the map zooming in");
   }
   const zoomed = await camera();
   check(zoomed[1] < panned[1] - 5, `the wheel zooms in (height ${panned[1]} to ${zoomed[1]})`);
