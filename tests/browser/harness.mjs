@@ -148,7 +148,11 @@ export async function modelNode(page, path) {
 }
 
 export async function shot(page, name) {
-  await page.waitForTimeout(150);  // pictures decoded
+  // The pictures and fonts in, and a frame drawn with them.
+  await page.waitForFunction(
+    () => [...document.images].every((img) => img.complete) && document.fonts.status === "loaded",
+  );
+  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
   await page.screenshot({ path: join(shots, `${name}.png`) });
 }
 

@@ -237,8 +237,9 @@ test("the about page shows inside the frame and its callbacks reach the app", as
     const frame = page.frameLocator("iframe.web-frame");
     await frame.getByRole("heading", { name: "Acerca de Entrena" }).waitFor();
     // The page's own picture loads too (the frame has an origin of its own, and no cookie).
-    await page.waitForTimeout(300);
-    assert.equal(await frame.locator("img").evaluate((img) => img.complete && img.naturalWidth > 0), true);
+    const inner = await (await page.locator("iframe.web-frame").elementHandle()).contentFrame();
+    await inner.waitForFunction(() => document.querySelector("img")?.complete);
+    assert.equal(await frame.locator("img").evaluate((img) => img.naturalWidth > 0), true, "the picture loaded");
     // The user-agent bridge script's answer goes to the status label.
     await waitForModel(page, `m.nodes.some((n) => n.path === "Canvas/PaginaWeb/Estado" && n.text.value.startsWith("ua="))`);
     await checkScreen(page, "18-acerca");
