@@ -146,3 +146,10 @@ inline long syscall(long, ...) {
   errno = ENOSYS;
   return -1;
 }
+
+// A rename that refuses to replace: the callers check the target themselves when it is missing.
+inline constexpr unsigned RENAME_NOREPLACE = 1;
+inline int renameat2(int, const char*, int, const char*, unsigned) {
+  errno = ENOSYS;
+  return -1;
+}
