@@ -506,7 +506,7 @@ std::string Runtime::LoadSceneNow(std::string name) {
     return "there is no scene named \"" + name + "\"";
   }
   pendingLoads_.clear();
-  const std::string why = ApplyLoad({std::move(name), LoadMode::Single});
+  std::string why = ApplyLoad({std::move(name), LoadMode::Single});
   Cleanup();
   Commit();
   ApplyPendingLoads();
