@@ -54,7 +54,8 @@ void Text::Reflect(TypeInfo<Text>& t) {
       .Field("fontSize", &Text::fontSize)
       .Field("bold", &Text::bold)
       .Field("alignment", &Text::alignment)
-      .Field("color", &Text::color);
+      .Field("color", &Text::color)
+      .Method("SetText", &Text::SetText);
 }
 
 void Image::SetFillAmount(float amount) {

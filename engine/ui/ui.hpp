@@ -21,6 +21,8 @@ class Text : public Component {
   bool bold = false;
   std::string alignment = "center";  // left, center or right
   std::string color = "#1F2933FF";   // #RRGGBB or #RRGGBBAA
+  // Shows `value` instead of what the text showed, so content can change a label on an event.
+  void SetText(const std::string& value) { text = value; }
   static void Reflect(TypeInfo<Text>& t);
 };
 
