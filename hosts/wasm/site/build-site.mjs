@@ -4,14 +4,17 @@
 // MODULE the folder of entrena.js and entrena.wasm, CONTENT the app's content folder. The site:
 //   index.html                 the page, whose transport is the Worker (data-transport)
 //   app/                       the page's script and style, worker.js, entrena.js, entrena.wasm
-//   assets/, models/           the content's pictures, clips and 3D models, as the page asks
-//   content/                   app.json, scenes/, templates/, shipped/ (the module's own)
+//   assets/, models/           the content's pictures, clips and 3D models, as the page asks;
+//                              each WAV clip as Opus (NAME.opus), which a phone downloads quickly
+//   content/                   app.json, scenes/, templates/, shipped/ (the module's own), and
+//                              assets/NAME.wav: each clip's WAV header, whence the module takes
+//                              its length (the samples are in the page's NAME.opus)
 //   content-files.json         what the Worker puts into the module's file system
 //   manifest.webmanifest, icons/   the installable app, icons made from the app's logo
 //   sw.js                      the service worker, whose cache is named after the build
 import { execFileSync } from "node:child_process";
 import { createHash } from "node:crypto";
-import { copyFileSync, mkdirSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { copyFileSync, mkdirSync, readdirSync, readFileSync, renameSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { dirname, join, relative } from "node:path";
 import { fileURLToPath } from "node:url";
 
@@ -46,6 +49,46 @@ function filesBelow(folder) {
   return found;
 }
 
+// ---- the clips ------------------------------------------------------------------------------
+// A WAV clip as Ogg Opus for speech (mono, 24 kb/s), by Debian's ffmpeg with libopus; the same
+// bytes each time for the same WAV, so each conversion is kept in a cache beside the site.
+const OPUS = ["-map_metadata", "-1", "-c:a", "libopus", "-b:a", "24k", "-ac", "1",
+  "-application", "voip", "-fflags", "+bitexact", "-flags:a", "+bitexact", "-f", "ogg"];
+const clipCache = `${out}-clips`;
+function opusOf(wav, file) {
+  const key = createHash("sha256").update(OPUS.join(" ") + "\0").update(wav).digest("hex");
+  const cached = join(clipCache, `${key}.opus`);
+  try {
+    return readFileSync(cached);
+  } catch {
+    // not made yet
+  }
+  mkdirSync(clipCache, { recursive: true });
+  const made = `${cached}.${process.pid}.tmp`;
+  try {
+    execFileSync("ffmpeg", ["-hide_banner", "-loglevel", "error", "-y", "-i", file, ...OPUS, made],
+      { stdio: ["ignore", "ignore", "pipe"] });
+  } catch (e) {
+    throw new Error(`${file}: ffmpeg could not make its Opus copy: ${e.stderr ?? e.message}`);
+  }
+  renameSync(made, cached);
+  return readFileSync(cached);
+}
+
+// A WAV file's bytes up to the start of its samples: the RIFF header, its chunks before "data"
+// and the data chunk's own header (id and size), which is all the module reads of a clip.
+function wavHeader(wav, file) {
+  if (wav.length < 12 || wav.toString("latin1", 0, 4) !== "RIFF" || wav.toString("latin1", 8, 12) !== "WAVE") {
+    throw new Error(`${file}: not a RIFF WAVE file`);
+  }
+  for (let at = 12; at + 8 <= wav.length; ) {
+    const size = wav.readUInt32LE(at + 4);
+    if (wav.toString("latin1", at, at + 4) === "data") return wav.subarray(0, at + 8);
+    at += 8 + size + (size & 1);
+  }
+  throw new Error(`${file}: no data chunk`);
+}
+
 // ---- the page, the module and the Worker -------------------------------------------------
 // The page's script and style, named after their content (app-HASH.js, app-style-HASH.css).
 for (const name of readdirSync(page)) {
@@ -66,13 +109,21 @@ if (!/<html lang="es">/.test(index) || !/<\/title>/.test(index)) {
   throw new Error(`${page}/index.html: no <html lang="es"> or <title> to build the site's page on`);
 }
 index = index
-  .replace(`<html lang="es">`, `<html lang="es" data-transport="worker">`)
+  .replace(`<html lang="es">`, `<html lang="es" data-transport="worker" data-clips="opus">`)
   .replace(/<\/title>/, `</title>\n  ${head}`);
 writeFileSync(join(out, "index.html"), index);
 
 // ---- the content ---------------------------------------------------------------------------
 const notes = (name) => name !== "README.md";
-copyTree(join(content, "assets"), join(out, "assets"), notes);
+const isClip = (name) => name.endsWith(".wav");
+copyTree(join(content, "assets"), join(out, "assets"), (name) => notes(name) && !isClip(name));
+for (const name of readdirSync(join(content, "assets")).filter(isClip).sort()) {
+  const wav = readFileSync(join(content, "assets", name));
+  const stem = name.slice(0, -".wav".length);
+  writeFileSync(join(out, "assets", `${stem}.opus`), opusOf(wav, join(content, "assets", name)));
+  mkdirSync(join(out, "content", "assets"), { recursive: true });
+  writeFileSync(join(out, "content", "assets", name), wavHeader(wav, join(content, "assets", name)));
+}
 copyTree(join(content, "models"), join(out, "models"), notes);
 copy(join(content, "app.json"), join(out, "content", "app.json"));
 for (const folder of ["scenes", "templates", "shipped"]) {
@@ -80,6 +131,7 @@ for (const folder of ["scenes", "templates", "shipped"]) {
 }
 const moduleFiles = ["content", "assets", "models"]
   .flatMap((f) => filesBelow(join(out, f)))
+  .filter((f) => !f.endsWith(".opus")) // the page's alone
   .map((f) => relative(out, f).split("\\").join("/"))
   .sort();
 writeFileSync(join(out, "content-files.json"), JSON.stringify({ files: moduleFiles }) + "\n");

@@ -19,6 +19,13 @@ interface Voice {
   gain: GainNode | null;
 }
 
+// The static site carries each clip NAME.wav as NAME.opus (its page says <html data-clips="opus">).
+const clipsAsOpus =
+  typeof document !== "undefined" && document.documentElement.dataset.clips === "opus";
+function clipFile(clip: string): string {
+  return clipsAsOpus ? clip.replace(/\.wav$/, ".opus") : clip;
+}
+
 export class Sound {
   readonly played: Played[] = [];
   private ctx: AudioContext | null = null;
@@ -113,7 +120,7 @@ export class Sound {
     let b = this.buffers.get(clip);
     if (!b) {
       const ctx = this.context();
-      b = fetch(`/assets/${encodeURIComponent(clip)}`)
+      b = fetch(`/assets/${encodeURIComponent(clipFile(clip))}`)
         .then((r) => (r.ok ? r.arrayBuffer() : Promise.reject(new Error(String(r.status)))))
         .then((bytes) => (ctx ? ctx.decodeAudioData(bytes) : null))
         .catch(() => null);
