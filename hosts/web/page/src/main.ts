@@ -126,18 +126,56 @@ Object.defineProperty(hooks, "xr", { get: () => layer.xr(), enumerable: true });
 
 // ---- fitting the reference canvas to the window -----------------------------------------
 
+// On a phone the screen is the whole window: the canvas is scaled to fit inside the safe area
+// (the notch and the home bar stay clear) and centred; what it leaves above and below is the
+// screen's own background, so there is no band. On a wide window it keeps its phone frame.
 function fit(): void {
   const narrow = window.innerWidth < 700;
   document.body.classList.toggle("full-screen", narrow);
-  const margin = narrow ? 0 : 48;
-  const scale = Math.min(
-    (window.innerWidth - margin) / CANVAS_WIDTH,
-    (window.innerHeight - margin) / CANVAS_HEIGHT,
-  );
+  let scale: number;
+  if (narrow) {
+    phone.style.width = `${window.innerWidth}px`;
+    phone.style.height = `${window.innerHeight}px`;
+    const safe = getComputedStyle(phone);
+    const top = parseFloat(safe.paddingTop) || 0;
+    const right = parseFloat(safe.paddingRight) || 0;
+    const bottom = parseFloat(safe.paddingBottom) || 0;
+    const left = parseFloat(safe.paddingLeft) || 0;
+    const width = Math.max(1, window.innerWidth - left - right);
+    const height = Math.max(1, window.innerHeight - top - bottom);
+    scale = Math.min(width / CANVAS_WIDTH, height / CANVAS_HEIGHT);
+    stage.style.left = `${left + (width - CANVAS_WIDTH * scale) / 2}px`;
+    stage.style.top = `${top + (height - CANVAS_HEIGHT * scale) / 2}px`;
+  } else {
+    const margin = 48;
+    scale = Math.min(
+      (window.innerWidth - margin) / CANVAS_WIDTH,
+      (window.innerHeight - margin) / CANVAS_HEIGHT,
+    );
+    phone.style.width = `${CANVAS_WIDTH * scale}px`;
+    phone.style.height = `${CANVAS_HEIGHT * scale}px`;
+    stage.style.left = "0px";
+    stage.style.top = "0px";
+  }
   stage.style.transform = `scale(${scale})`;
-  phone.style.width = `${CANVAS_WIDTH * scale}px`;
-  phone.style.height = `${CANVAS_HEIGHT * scale}px`;
   stage.dataset.scale = String(scale);
+}
+
+// The room the canvas leaves on a full screen takes the colours of the screen's own edges: above,
+// the top-most full-width node at the canvas' top; below, the one at its bottom.
+function edgeColour(nodes: ScreenNode[], atTop: boolean): string {
+  for (let i = nodes.length - 1; i >= 0; i--) {
+    const n = nodes[i]!;
+    const r = n.rect;
+    if (!n.color || !r || r.x > 0 || r.x + r.w < CANVAS_WIDTH) continue;
+    if (atTop ? r.y <= 0 && r.y + r.h > 0 : r.y < CANVAS_HEIGHT && r.y + r.h >= CANVAS_HEIGHT) return n.color;
+  }
+  return "";
+}
+function paintEdges(m: ScreenModel): void {
+  const top = edgeColour(m.nodes, true);
+  const bottom = edgeColour(m.nodes, false);
+  phone.style.background = top || bottom ? `linear-gradient(${top || bottom} 50%, ${bottom || top} 50%)` : "";
 }
 window.addEventListener("resize", fit);
 fit();
@@ -315,6 +353,7 @@ function draw(): void {
   progressFile.hidden = !model.progressScreen;
   unsaved.hidden = !model.unsaved;
   renderer.render(model);
+  paintEdges(model);
   showVideos(model);
   web.update(model);
   sound.update(model);
