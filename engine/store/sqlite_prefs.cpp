@@ -158,7 +158,7 @@ std::unique_ptr<SqlitePrefs> SqlitePrefs::Open(const fs::path& dataDir, Log& log
   // file appears with that commit in it, durable at once, and a run that writes nothing leaves
   // none.
   if (!Exists(file)) {
-    prefs->unborn_ = true;
+    prefs->state_ = State::Unborn;
     prefs->SayLockTrouble();
     return prefs;
   }
@@ -167,16 +167,19 @@ std::unique_ptr<SqlitePrefs> SqlitePrefs::Open(const fs::path& dataDir, Log& log
   const bool hadContent = Exists(file) && !(fs::is_regular_file(file, sizeError) &&
                                             fs::file_size(file, sizeError) == 0 && !sizeError);
   std::string why;
-  if (prefs->Attach(why)) {
+  Attached attached = prefs->Attach(why);
+  if (attached == Attached::Open) {
+    prefs->state_ = State::Open;
     prefs->SayLockTrouble();
     return prefs;
   }
-  if (hadContent && prefs->ioTrouble_ && prefs->AttachReadOnly()) {
+  if (hadContent && attached == Attached::DiskFault) attached = prefs->AttachReadOnly();
+  if (attached == Attached::Open) {
     log.Error("SqlitePrefs::Open(): could not open " + Quote(file) + " for writing (" + why +
               "); opened it read-only: what it holds is shown, but nothing new will be saved");
     return prefs;
   }
-  if (hadContent && prefs->ioTrouble_) {
+  if (hadContent && attached == Attached::DiskFault) {
     // A full disk or a read-only folder says nothing about the file: leave it where it is.
     log.Error("SqlitePrefs::Open(): could not open " + Quote(file) + " (" + why +
               "); left it as it is; " + kInMemoryOnly);
@@ -194,7 +197,8 @@ std::unique_ptr<SqlitePrefs> SqlitePrefs::Open(const fs::path& dataDir, Log& log
     log.Error("SqlitePrefs::Open(): " + Quote(file) + " is not a preference store; moved it to " +
               Quote(aside) + " and started on an empty store");
     why.clear();
-    if (prefs->Attach(why)) {
+    if (prefs->Attach(why) == Attached::Open) {
+      prefs->state_ = State::Open;
       prefs->SayLockTrouble();
       return prefs;
     }
@@ -271,31 +275,30 @@ void SqlitePrefs::SayLockTrouble() {
   log_.Error("SqlitePrefs::Open(): " + lockTrouble_ + "; going on without guarding the folder");
 }
 
-bool SqlitePrefs::AttachReadOnly() {
+SqlitePrefs::Attached SqlitePrefs::AttachReadOnly() {
   std::string why;
-  if (Attach(why, Access::ReadOnly)) {
-    readOnly_ = true;
-    return true;
+  Attached attached = Attach(why, Access::ReadOnly);
+  if (attached == Attached::Open) {
+    state_ = State::ReadOnly;
+    return attached;
   }
   // Without its index, SQLite reads a WAL store only as a file nobody changes, which is what
   // it is as long as no journal holds changes of its own.
   std::error_code ec;
   const fs::path wal = WithSuffix(file_, "-wal");
   const bool walHoldsChanges = Exists(wal) && !(fs::file_size(wal, ec) == 0 && !ec);
-  if (!walHoldsChanges && !Exists(WithSuffix(file_, "-journal")) &&
-      Attach(why, Access::Immutable)) {
-    readOnly_ = true;
-    return true;
+  if (!walHoldsChanges && !Exists(WithSuffix(file_, "-journal"))) {
+    attached = Attach(why, Access::Immutable);
+    if (attached == Attached::Open) state_ = State::ReadOnly;
   }
-  return false;
+  return attached;
 }
 
-bool SqlitePrefs::Attach(std::string& why, Access access) {
+SqlitePrefs::Attached SqlitePrefs::Attach(std::string& why, Access access) {
   if (!LooksLikeDatabase(file_)) {
     why = "not an SQLite database";
-    return false;
+    return Attached::FileFault;
   }
-  ioTrouble_ = false;
   const bool writing = access == Access::ReadWrite;
   const std::string name = access == Access::Immutable ? ImmutableUri(file_) : file_.string();
   const int flags =
@@ -303,16 +306,14 @@ bool SqlitePrefs::Attach(std::string& why, Access access) {
               : SQLITE_OPEN_READONLY | (access == Access::Immutable ? SQLITE_OPEN_URI : 0);
   if (sqlite3_open_v2(name.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
     why = db_ ? sqlite3_errmsg(db_) : "out of memory";
-    ioTrouble_ = true;
     Detach();
-    return false;
+    return Attached::DiskFault;
   }
   // SQLite quietly opens a file it may not write for reading only; that is no store to write.
   if (writing && sqlite3_db_readonly(db_, "main") == 1) {
     why = "the file cannot be written";
-    ioTrouble_ = true;
     Detach();
-    return false;
+    return Attached::DiskFault;
   }
   // Until the file has proved to be a store, closing it must leave its -wal as it found it.
   sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
@@ -387,7 +388,7 @@ bool SqlitePrefs::Attach(std::string& why, Access access) {
     Reindex();
     dirty_.clear();
     records_.Load(std::move(records));
-    return true;
+    return Attached::Open;
   }
   ok = ok && Prepare(why, hasPrefs, hasRecords);
   if (!ok) {
@@ -401,19 +402,18 @@ bool SqlitePrefs::Attach(std::string& why, Access access) {
       case SQLITE_LOCKED:
       case SQLITE_NOMEM:
       case SQLITE_PERM:
-        ioTrouble_ = true;
-        break;
+        Detach();
+        return Attached::DiskFault;
       default:
-        break;
+        Detach();
+        return Attached::FileFault;
     }
-    Detach();
-    return false;
   }
   values_ = std::move(loaded);
   Reindex();
   dirty_.clear();
   records_.Load(std::move(records));
-  return true;
+  return Attached::Open;
 }
 
 bool SqlitePrefs::Prepare(std::string& why, bool hasPrefs, bool hasRecords) {
@@ -532,22 +532,22 @@ bool SqlitePrefs::Create() {
     for (std::string_view suffix : {"", "-journal", "-wal", "-shm"}) {
       RemoveIfThere(WithSuffix(building, suffix), removed, ignored);
     }
-    if (!failing_) {
+    if (state_ != State::UnbornFailing) {
       log_.Error("SqlitePrefs::Commit(): could not create the store " + Quote(file_) + " (" + why +
                  "); keeping the changes in memory and trying again at the next commit");
-      failing_ = true;
+      state_ = State::UnbornFailing;
     }
     return false;
   }
   // The commit is durable now, whatever happens next.
-  unborn_ = false;
+  state_ = State::Open;
   dirty_.clear();
   records_.MarkCommitted();
-  failing_ = false;
   if (sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
       !Prepare(why, true, true)) {
     if (why.empty()) why = db_ ? sqlite3_errmsg(db_) : "out of memory";
     Detach();
+    state_ = State::InMemory;
     log_.Error("SqlitePrefs::Commit(): created the store " + Quote(file_) +
                " but could not open it again (" + why + "); " + kInMemoryOnly + " from now on");
   }
@@ -565,9 +565,9 @@ void SqlitePrefs::Detach() {
 
 bool SqlitePrefs::Commit() {
   if (!HasDirty()) return true;
-  if (unborn_) return Create();
+  if (state_ == State::Unborn || state_ == State::UnbornFailing) return Create();
   // The in-memory fallback and a read-only store: Open has already said nothing is saved.
-  if (!db_ || readOnly_) return false;
+  if (state_ == State::InMemory || state_ == State::ReadOnly) return false;
 
   std::string why;
   bool ok = Run(db_, begin_, why) && WriteDirty(db_, upsert_, why);
@@ -575,7 +575,7 @@ bool SqlitePrefs::Commit() {
   if (ok) {
     dirty_.clear();
     records_.MarkCommitted();
-    failing_ = false;
+    state_ = State::Open;
     return true;
   }
   // Some errors end the transaction on their own; roll back only one that is still open.
@@ -583,10 +583,10 @@ bool SqlitePrefs::Commit() {
     std::string ignored;
     Run(db_, rollback_, ignored);
   }
-  if (!failing_) {
+  if (state_ != State::Failing) {
     log_.Error("SqlitePrefs::Commit(): could not write to " + Quote(file_) + " (" + why +
                "); keeping the changes in memory and trying again at the next commit");
-    failing_ = true;
+    state_ = State::Failing;
   }
   return false;
 }

@@ -51,13 +51,15 @@ class SqlitePrefs final : public Prefs {
   // How Attach opens the file: to read and write; to read only; or, when even reading needs to
   // write (a WAL store in a folder that cannot take its index), as a file nobody changes.
   enum class Access { ReadWrite, ReadOnly, Immutable };
-  // Opens and checks the file; false with `why` (and ioTrouble_ when the disk, not the file,
-  // was at fault) otherwise.
-  bool Attach(std::string& why, Access access = Access::ReadWrite);
+  // How an Attach ended: open, or not with the file or the disk (not the file) at fault.
+  enum class Attached { Open, FileFault, DiskFault };
+  // Opens and checks the file; otherwise says why in `why`.
+  Attached Attach(std::string& why, Access access = Access::ReadWrite);
   // Attach's last step on a checked file: the journal, the missing tables and the statements.
   bool Prepare(std::string& why, bool hasPrefs, bool hasRecords);
-  // Attach for reading only, as a file nobody changes when need be; sets readOnly_.
-  bool AttachReadOnly();
+  // Attach for reading only, as a file nobody changes when need be; the store is read-only
+  // once it is open.
+  Attached AttachReadOnly();
   // The first commit of a store that has no file yet: builds the file whole under another name
   // (Build), makes it durable and gives it the store's name (Install), then opens it.
   bool Create();
@@ -75,15 +77,21 @@ class SqlitePrefs final : public Prefs {
   int lockFd_ = -1;
   int storeLockFd_ = -1;     // the lock beside the store's real file, when that is elsewhere
   std::string lockTrouble_;  // why the folder could not be locked, said once the store is open
-  bool readOnly_ = false;    // opened read-only: commits keep the changes in memory
-  bool ioTrouble_ = false;   // the last Attach failed on the disk, not on the file
-  bool unborn_ = false;      // no file yet: the first commit that writes something makes it
+  // Where the store stands; what a commit does follows from it.
+  enum class State {
+    InMemory,       // no file is open nor to be made: commits keep the changes in memory
+    Unborn,         // no file yet: the first commit that writes something makes it
+    UnbornFailing,  // a first commit failed and said so; quiet until one succeeds
+    Open,           // the file is open to be written
+    Failing,        // the last commit failed and said so; quiet until one succeeds
+    ReadOnly,       // opened read-only: commits keep the changes in memory
+  };
+  State state_ = State::InMemory;
   sqlite3* db_ = nullptr;
   sqlite3_stmt* begin_ = nullptr;
   sqlite3_stmt* upsert_ = nullptr;
   sqlite3_stmt* commit_ = nullptr;
   sqlite3_stmt* rollback_ = nullptr;
-  bool failing_ = false;  // the last commit failed and said so; stay quiet until one succeeds
 };
 
 }  // namespace engine
