@@ -231,10 +231,11 @@ async function arExercise() {
   const back = page.getByRole("button", { name: "Retroceder" });
   await back.hover();
   await page.mouse.down();
-  // Held until the camera has gone back, however slowly the frames come on a busy machine.
+  // Held until the camera has gone well back (the room ends at -1.7), however slowly the
+  // frames come on a busy machine.
   await until(
     page,
-    () => window.entrena.model.camera.position[2] < -1,
+    () => window.entrena.model.camera.position[2] < -1.5,
     null,
     "the tracked camera stepping back",
     45000,
