@@ -544,6 +544,7 @@ void Server::Configure(Listener& server) {
         if (req.has_param("code")) head.code = req.get_param_value("code");
         if (req.has_header("Content-Length"))
           head.contentLength = req.get_header_value("Content-Length");
+        head.chunked = req.has_header("Transfer-Encoding");
         Access access;
         access.port = port_;
         access.token = config_.token;
