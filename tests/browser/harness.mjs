@@ -105,9 +105,9 @@ export async function launch({ webgl = false } = {}) {
   });
 }
 
-// A page opened on the app, with what it logged kept for failures.
-export async function openApp(browser, app, { width = 540, height = 960 } = {}) {
-  const context = await browser.newContext({ viewport: { width, height } });
+// A page opened on the app (with touch for a phone), with what it logged kept for failures.
+export async function openApp(browser, app, { width = 540, height = 960, hasTouch = false } = {}) {
+  const context = await browser.newContext({ viewport: { width, height }, hasTouch });
   context.setDefaultTimeout(45000);
   const page = await context.newPage();
   page.problems = [];

@@ -4,7 +4,7 @@
 
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { launch, loggedIn, scene, shot, startApp, waitForModel } from "./harness.mjs";
+import { launch, loggedIn, openApp, scene, shot, startApp, waitForModel } from "./harness.mjs";
 
 let browser;
 before(async () => {
@@ -13,17 +13,6 @@ before(async () => {
 after(async () => {
   await browser?.close();
 });
-
-async function openPhone(app, viewport) {
-  const context = await browser.newContext({ viewport, hasTouch: true });
-  context.setDefaultTimeout(45000);
-  const page = await context.newPage();
-  page.problems = [];
-  page.on("pageerror", (e) => page.problems.push(e.message));
-  await page.goto(app.url);
-  await waitForModel(page, `m.scene !== ""`);
-  return page;
-}
 
 // What covers the window: the screen's box and the canvas' box, and the colours of the
 // screenshot just outside the canvas and just inside it, above and below (and left and right).
@@ -77,7 +66,7 @@ for (const viewport of [{ width: 390, height: 844 }, { width: 360, height: 640 }
   test(`the screen fills a ${size} phone edge to edge`, async () => {
     const app = await startApp();
     try {
-      const page = await openPhone(app, viewport);
+      const page = await openApp(browser, app, { ...viewport, hasTouch: true });
       await waitForModel(page, `!m.nodes.some((n) => n.path === "Canvas/Splash")`);
       assertEdgeToEdge(await measure(page), "login");
       await shot(page, `pantalla-${size}-login`);
@@ -99,7 +88,7 @@ for (const viewport of [{ width: 390, height: 844 }, { width: 360, height: 640 }
 test("a laptop-sized window keeps the phone frame, whole and centred", async () => {
   const app = await startApp();
   try {
-    const page = await openPhone(app, { width: 1366, height: 768 });
+    const page = await openApp(browser, app, { width: 1366, height: 768, hasTouch: true });
     const m = await measure(page);
     assert.ok(m.phone.w < m.window.w && m.phone.h < m.window.h, "a frame inside the window");
     assert.ok(Math.abs(m.phone.x + m.phone.w / 2 - m.window.w / 2) < 2, "centred");
