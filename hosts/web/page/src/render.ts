@@ -37,6 +37,8 @@ function isWhite(color?: string): boolean {
 
 export class UiRenderer {
   private drawn = new Map<number, Drawn>();
+  private scene: string | null = null;
+  private headingWanted = false; // a new screen whose heading has not been drawn yet
   private labelNodes = new Set<number>();
   // Nodes drawn inside a button on the button's own rectangle (its icon, its label).
   private inner = new Set<number>();
@@ -66,6 +68,11 @@ export class UiRenderer {
       const holder = buttons.find((b) => n.path.startsWith(`${b.path}/`) && sameRect(b.rect!, n.rect!));
       if (holder) this.inner.add(n.id);
     }
+    // What had the keyboard's focus, so that a press that swaps its button leaves the focus where
+    // the person was.
+    const focused = [...this.drawn.values()].find((d) => d.root.contains(document.activeElement));
+    const sceneChanged = this.scene !== null && this.scene !== model.scene;
+    this.scene = model.scene;
     const seen = new Set<number>();
     let order = 0;
     for (const node of model.nodes) {
@@ -108,6 +115,42 @@ export class UiRenderer {
     }
     this.labelInputs(model);
     for (const d of this.drawn.values()) if (d.fitSize !== undefined) fitText(d);
+    this.keepFocus(focused, sceneChanged);
+  }
+
+  // After a scene change the focus goes to the new screen's first heading (once it is drawn: a
+  // title may be set on the screen's first frame); a focused control that is gone gives the focus
+  // to the control now nearest to where it was.
+  private keepFocus(focused: Drawn | undefined, sceneChanged: boolean): void {
+    const lost = focused !== undefined && !focused.root.isConnected;
+    const active = document.activeElement;
+    const free = active === null || active === document.body || active === this.root;
+    if (focused !== undefined || !free) this.headingWanted = false; // the person moved the focus
+    if (sceneChanged) this.headingWanted = lost || free;
+    if (this.headingWanted) {
+      const heading = this.root.querySelector<HTMLElement>('[role="heading"]');
+      if (heading) {
+        this.headingWanted = false;
+        heading.tabIndex = -1;
+        heading.focus({ preventScroll: true });
+      } else if (!free || lost) {
+        // Held by the screen itself until its heading comes.
+        this.root.tabIndex = -1;
+        this.root.focus({ preventScroll: true });
+      }
+      return;
+    }
+    if (!lost || !focused.node.rect) return;
+    const at = focused.node.rect;
+    let nearest: Drawn | undefined;
+    let best = Infinity;
+    for (const d of this.drawn.values()) {
+      if (d.kind === "box" || !d.node.rect) continue;
+      const r = d.node.rect;
+      const far = Math.hypot(r.x + r.w / 2 - (at.x + at.w / 2), r.y + r.h / 2 - (at.y + at.h / 2));
+      if (far < best) [best, nearest] = [far, d];
+    }
+    (nearest?.field ?? nearest?.root)?.focus({ preventScroll: true });
   }
 
   private create(node: ScreenNode): Drawn {
