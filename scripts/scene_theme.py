@@ -27,31 +27,35 @@ STYLES = {
     "header":    (BRAND, 0, WHITE, 52, True, "center"),
     "title":     (None, 0, INK, 56, True, "center"),
     "subtitle":  (None, 0, INK, 44, True, "left"),
-    "caption":   (None, 0, INK, 36, True, "center"),
+    "caption":   (None, 0, INK, 40, True, "center"),
     "greeting":  (None, 0, INK, 50, True, "left"),
     "body":      (None, 0, INK, 40, False, "center"),
-    "note":      (None, 0, MUTED, 34, False, "center"),
-    "status":    (BRAND, 0, MINT, 24, False, "left"),  # drawn over the header band
-    "tip":       (CARD, 28, INK, 36, False, "left"),
+    "note":      (None, 0, MUTED, 40, False, "center"),
+    "status":    (BRAND, 0, MINT, 40, False, "left"),  # a band under the header
+    "tip":       (CARD, 28, INK, 40, False, "left"),
     "result":    (TINTED, 28, INK, 42, True, "center"),
     "clock":     (None, 0, INK, 64, True, "center"),
     "brand":     (None, 0, BRAND, 72, True, "center"),
     "splash":    (None, 0, WHITE, 40, True, "center"),
-    "coach":     (None, 0, MUTED, 32, False, "center"),
+    "coach":     (None, 0, MUTED, 40, False, "center"),
     "primary":   (BRAND, 32, WHITE, 40, True, "center"),
     "menu-item": (CARD, 32, INK, 42, True, "center"),
     "card":      (CARD, 36, INK, 46, True, "left"),
-    "secondary": (CARD, 32, BRAND, 38, True, "center"),
-    "pill":      (CARD, 56, BRAND, 32, True, "center"),
-    "tool":      (CARD, 28, INK, 34, True, "left"),
-    "ar":        (CARD, 28, BRAND, 28, True, "left"),
+    "secondary": (CARD, 32, BRAND, 40, True, "center"),
+    "pill":      (CARD, 56, BRAND, 40, True, "center"),
+    "tool":      (CARD, 28, INK, 40, True, "left"),
+    "ar":        (CARD, 28, BRAND, 40, True, "left"),
     "pause":     (AMBER, 32, INK, 40, True, "center"),
     "restart":   (CARD, 32, RESTART, 40, True, "center"),
     "sheet":     (CARD, 36, INK, 40, True, "center"),
-    "locked":    (LOCKED, 28, MUTED, 34, True, "left"),
-    "level":     (CARD, 28, INK, 36, True, "left"),
+    "locked":    (LOCKED, 28, MUTED, 40, True, "left"),
+    "level":     (CARD, 28, INK, 40, True, "left"),
     "field":     (None, 0, INK, 40, False, "left"),
 }
+
+# No style sets a text below this: on a 390 px wide phone the canvas is drawn at 0.361, so 40
+# units are 14.4 CSS px (and the page never fits a text below it either).
+MIN_FONT = 40
 
 # Text defaults of the runtime: a Text that keeps them needs no display fields.
 TEXT_DEFAULTS = {"fontSize": 40, "bold": False, "alignment": "center", "color": INK}
@@ -131,7 +135,8 @@ def role(o, parent_role, top_level):
         return "clock"
     if name == "Estado":
         return "status"
-    if name.startswith("Consejo") or name in ("Tabla", "Carpeta", "Guardado", "Version", "Idioma"):
+    if name.startswith("Consejo") or name in ("Tabla", "Carpeta", "Guardado", "Version", "Idioma",
+                                             "Copia"):
         return "tip"
     if name == "Resultado":
         return "result"
@@ -150,7 +155,7 @@ def _style_components(o, style):
         rect = comps["UiRect"]
         for key in ("color", "cornerRadius"):
             rect.pop(key, None)
-        if background and "Button" in comps or background and style in ("header", "tip", "result", "sheet"):
+        if background and "Button" in comps or background and style in ("header", "tip", "result", "sheet", "status"):
             rect["color"] = background
             if radius:
                 rect["cornerRadius"] = radius
@@ -219,8 +224,9 @@ def contrast(a, b):
 
 
 def contrast_problems():
-    """The styles whose text does not meet WCAG AA on their background."""
-    problems = []
+    """The styles whose text does not meet WCAG AA on their background, or is set too small."""
+    problems = [f"{name}: font size {size} < {MIN_FONT}"
+                for name, (_, _, _, size, _, _) in STYLES.items() if size < MIN_FONT]
     for name, (background, _, color, size, bold, _) in STYLES.items():
         if name == "splash":
             continue  # drawn over the splash picture's dark blue

@@ -124,6 +124,9 @@ const layer = startLayer3d(canvas, {
 });
 Object.defineProperty(hooks, "xr", { get: () => layer.xr(), enumerable: true });
 
+const SLOT_PATH = "Canvas/Copia";
+const SCREEN = "#f4f6f8"; // the screen's background (style.css: #phone, #stage)
+
 // ---- fitting the reference canvas to the window -----------------------------------------
 
 // On a phone the screen is the whole window: the canvas is scaled to fit inside the safe area
@@ -175,7 +178,8 @@ function edgeColour(nodes: ScreenNode[], atTop: boolean): string {
 function paintEdges(m: ScreenModel): void {
   const top = edgeColour(m.nodes, true);
   const bottom = edgeColour(m.nodes, false);
-  phone.style.background = top || bottom ? `linear-gradient(${top || bottom} 50%, ${bottom || top} 50%)` : "";
+  // An edge without a coloured node has the screen's own background, which the canvas also has.
+  phone.style.background = top || bottom ? `linear-gradient(${top || SCREEN} 50%, ${bottom || SCREEN} 50%)` : "";
 }
 window.addEventListener("resize", fit);
 fit();
@@ -309,6 +313,23 @@ function showOutcome(words: Words, status: number, answer: ProgressAnswer): void
 }
 
 const progressFile = document.getElementById("progress-file")!;
+
+// The bar sits in the room the progress screen leaves for it (its node "Canvas/Copia"), laid out
+// in the window's own pixels so that its buttons keep their size whatever the canvas' scale.
+function placeProgressFile(): void {
+  const slot = progressFile.hidden ? null : renderer.elementByPath(SLOT_PATH);
+  progressFile.classList.toggle("in-screen", slot !== null);
+  if (!slot) return;
+  if (progressFile.parentElement !== phone) phone.append(progressFile);
+  const at = slot.getBoundingClientRect();
+  const frame = phone.getBoundingClientRect();
+  const s = progressFile.style;
+  s.left = `${at.left - frame.left}px`;
+  s.top = `${at.top - frame.top}px`;
+  s.width = `${at.width}px`;
+  s.height = `${at.height}px`;
+}
+window.addEventListener("resize", placeProgressFile); // after fit(), registered first
 const importInput = document.getElementById("import-progress") as HTMLInputElement;
 const undoImport = document.getElementById("undo-import") as HTMLButtonElement;
 const progressResult = document.getElementById("progress-file-result")!;
@@ -353,6 +374,7 @@ function draw(): void {
   progressFile.hidden = !model.progressScreen;
   unsaved.hidden = !model.unsaved;
   renderer.render(model);
+  placeProgressFile();
   paintEdges(model);
   showVideos(model);
   web.update(model);

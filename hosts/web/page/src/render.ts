@@ -231,7 +231,7 @@ export class UiRenderer {
         d.field.value = node.input.text;
       }
       d.field.placeholder = node.input.placeholder ?? "";
-      d.field.style.fontSize = `${Math.round(r.h * 0.36)}px`;
+      d.field.style.fontSize = `${Math.max(MIN_FONT, Math.round(r.h * 0.36))}px`;
     }
     // A button's label drawn by a node of its own is read with the button, not again.
     if (this.labelNodes.has(node.id)) root.setAttribute("aria-hidden", "true");
@@ -386,8 +386,11 @@ export class UiRenderer {
   }
 }
 
-// A text longer than its box is drawn smaller, down to two thirds of its size, rather than cut
-// off.
+// The smallest type drawn, in canvas units: 14.4 CSS px on a 390 px wide phone.
+const MIN_FONT = 40;
+
+// A text longer than its box is drawn smaller, down to two thirds of its size but never below
+// MIN_FONT, rather than cut off.
 function fitText(d: Drawn): void {
   const size = d.fitSize!;
   d.fitSize = undefined;
@@ -396,7 +399,9 @@ function fitText(d: Drawn): void {
   label.style.fontSize = `${size}px`;
   for (let step = 1; step <= 6 && d.root.clientHeight > 0; ++step) {
     if (label.scrollHeight <= d.root.clientHeight + 1) break;
-    label.style.fontSize = `${Math.round(size * (1 - step * 0.055))}px`;
+    const smaller = Math.round(size * (1 - step * 0.055));
+    if (smaller < MIN_FONT) break;
+    label.style.fontSize = `${smaller}px`;
   }
 }
 

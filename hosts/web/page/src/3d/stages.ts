@@ -106,19 +106,33 @@ function labelSprite(text: string): THREE.Sprite {
   g.fillText(text, canvas.width / 2, 66);
   const texture = new THREE.CanvasTexture(canvas);
   texture.colorSpace = THREE.SRGBColorSpace;
-  const sprite = new THREE.Sprite(new THREE.SpriteMaterial({ map: texture, depthTest: false }));
-  sprite.scale.set((7 * canvas.width) / canvas.height, 7, 1);
+  // Drawn at one size on the screen however near or far its pin (keepLabelsInside sizes it).
+  const sprite = new THREE.Sprite(
+    new THREE.SpriteMaterial({ map: texture, depthTest: false, sizeAttenuation: false }),
+  );
+  sprite.userData.aspect = canvas.width / canvas.height;
+  sprite.scale.set((0.05 * canvas.width) / canvas.height, 0.05, 1);
   sprite.renderOrder = 10;
   return sprite;
 }
 
+// How tall a map label is drawn, in canvas units: its text (52 of its 128 rows) is then 45 units,
+// which a phone shows at 16 CSS px.
+const LABEL_HEIGHT = 110;
+
 // Anchors each label of a map on the side of its pin that faces the middle of the view, so a
-// pin near an edge has its name drawn inwards rather than cut off.
+// pin near an edge has its name drawn inwards rather than cut off; and keeps it LABEL_HEIGHT
+// tall on the screen at any zoom.
 function keepLabelsInside(view: StageView): void {
   view.camera.updateMatrixWorld();
   const at = new THREE.Vector3();
+  // A sprite that keeps its size is `scale` high in view units, where the view is 2 tan(fov/2).
+  const tall = view.rect
+    ? (LABEL_HEIGHT / view.rect.h) * 2 * Math.tan((view.camera.fov / 2) * DEG)
+    : 0.05;
   for (const item of view.items) {
     if (!item.label) continue;
+    item.label.scale.set(tall * (item.label.userData.aspect as number), tall, 1);
     at.copy(item.label.position).project(view.camera);
     item.label.center.x = Math.min(1, Math.max(0, (at.x + 1) / 2));
   }

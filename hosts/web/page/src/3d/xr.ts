@@ -114,7 +114,7 @@ export class DeviceAr {
     this.message.setAttribute("role", "status");
     this.message.style.cssText =
       "margin:0;padding:16px 28px;border-radius:28px;background:rgba(20,33,61,0.86);" +
-      "color:#fff;font:600 38px system-ui,sans-serif;text-align:center;pointer-events:auto;";
+      "color:#fff;font:600 40px system-ui,sans-serif;text-align:center;pointer-events:auto;";
     this.controls.append(this.enter, this.leave, this.message);
     this.show();
     const xr = navigator.xr;
@@ -159,7 +159,7 @@ export class DeviceAr {
     b.type = "button";
     b.className = "layer3d-xr-button";
     b.style.cssText =
-      "min-height:130px;padding:0 56px;border:none;border-radius:65px;background:#0f766e;" +
+      "min-height:140px;padding:0 56px;border:none;border-radius:70px;background:#0f766e;" +
       "color:#fff;font:700 48px system-ui,sans-serif;cursor:pointer;pointer-events:auto;" +
       "box-shadow:0 10px 28px rgba(15,23,42,0.25);";
     b.textContent = label;
