@@ -4,7 +4,7 @@
 
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { launch, loggedIn, openApp, scene, shot, startApp, waitForModel } from "./harness.mjs";
+import { accessibilityProblems, launch, loggedIn, node, openApp, scene, shot, startApp, waitForModel } from "./harness.mjs";
 
 let browser;
 before(async () => {
@@ -94,6 +94,184 @@ test("a laptop-sized window keeps the phone frame, whole and centred", async () 
     assert.ok(Math.abs(m.phone.x + m.phone.w / 2 - m.window.w / 2) < 2, "centred");
     assert.ok(Math.abs(m.stage.w - m.phone.w) < 1 && Math.abs(m.stage.h - m.phone.h) < 1, "the canvas is the frame");
     await shot(page, "pantalla-portatil");
+  } finally {
+    await app.stop();
+  }
+});
+
+// What a finger and an eye need on a phone held upright: every visible control at least 48 CSS
+// pixels each way (or its hit area, where a small picture is given a larger one), every visible
+// text at least 14 CSS pixels, and no text running out of its box. Run in the page and in the
+// web frame's page (laid out in the window's own pixels).
+function sizeProblems(skip = []) {
+  const problems = [];
+  const stage = document.getElementById("stage");
+  const stageScale = Number(stage?.dataset.scale) || 1;
+  const frames = [...document.querySelectorAll("iframe.web-frame")].filter((f) => !f.hidden);
+  const coveredBy = (r, doc) =>
+    doc === document &&
+    frames.some((f) => {
+      const b = f.getBoundingClientRect();
+      const [cx, cy] = [r.x + r.width / 2, r.y + r.height / 2];
+      return cx > b.left && cx < b.right && cy > b.top && cy < b.bottom;
+    });
+  const name = (el) => el.dataset?.path ?? el.id ?? el.textContent.trim().slice(0, 30);
+  function shown(el, doc, view) {
+    if (skip.some((path) => el.closest(`[data-path^="${path}"]`))) return null;
+    const r = el.getBoundingClientRect();
+    if (r.width < 1 || r.height < 1) return null;
+    if (r.bottom <= 0 || r.right <= 0 || r.top >= view.innerHeight || r.left >= view.innerWidth) return null;
+    if (el.closest("[hidden], [aria-hidden='true'] .picture") || el.classList.contains("visually-hidden")) return null;
+    const s = view.getComputedStyle(el);
+    if (s.visibility === "hidden" || Number(s.opacity) === 0) return null;
+    if (coveredBy(r, doc)) return null;
+    return r;
+  }
+  function visit(doc, view, where) {
+    const scaleOf = (el) => (stage?.contains(el) ? stageScale : 1);
+    for (const el of doc.querySelectorAll("button, input:not([type=hidden]), textarea, select, a[href], label[for], [role=button]")) {
+      if (el.type === "file") continue; // drawn by its label
+      if (el.tagName === "LABEL" && el.control && shown(el.control, doc, view)) continue; // its field is the target
+      const r = shown(el, doc, view);
+      if (!r) continue;
+      if (r.width < 47.5 || r.height < 47.5) {
+        problems.push(`${where}control ${name(el)} is ${r.width.toFixed(1)}x${r.height.toFixed(1)} px`);
+      }
+    }
+    const walker = doc.createTreeWalker(doc.body, NodeFilter.SHOW_TEXT);
+    const texts = new Set();
+    for (let t = walker.nextNode(); t; t = walker.nextNode()) {
+      if (t.textContent.trim() && t.parentElement) texts.add(t.parentElement);
+    }
+    for (const el of texts) {
+      if (el.closest("script, style, noscript, title")) continue;
+      const r = shown(el, doc, view);
+      if (!r) continue;
+      const size = parseFloat(view.getComputedStyle(el).fontSize) * scaleOf(el);
+      if (size < 13.95) problems.push(`${where}text "${el.textContent.trim().slice(0, 40)}" is ${size.toFixed(1)} px`);
+      // A text's box: its own, and the node it is drawn in (which clips it).
+      const box = el.closest(".node") ?? el;
+      const b = box.getBoundingClientRect();
+      const overflows =
+        r.left < b.left - 1 || r.right > b.right + 1 || r.top < b.top - 1 || r.bottom > b.bottom + 1 ||
+        el.scrollWidth > el.clientWidth + 1;
+      if (overflows) problems.push(`${where}text "${el.textContent.trim().slice(0, 40)}" runs out of its box`);
+    }
+  }
+  visit(document, window, "");
+  return problems;
+}
+
+// The screens a person reaches from the menu, each opened by its own presses from the last.
+async function pressed(page, label) {
+  await page.getByRole("button", { name: label, exact: true }).click();
+}
+
+const screens = [
+  ["login", async () => {}],
+  ["menu", async (page) => loggedIn(page)],
+  ["casa", async (page) => {
+    await pressed(page, "Rutinas en casa");
+    await node(page, "Canvas/Casa/Titulo").waitFor();
+  }],
+  ["aire-libre", async (page) => {
+    await pressed(page, "Volver");
+    await pressed(page, "Rutinas al aire libre");
+    await node(page, "Canvas/AireLibre/Titulo").waitFor();
+  }],
+  ["consejos", async (page) => {
+    await pressed(page, "Volver");
+    await pressed(page, "Consejos");
+    await page.locator("video").waitFor({ state: "attached" });
+  }],
+  ["calculadora", async (page) => {
+    await pressed(page, "Volver");
+    await scene(page, "Menu");
+    await pressed(page, "Calculadora de IMC");
+    await node(page, "Canvas/Calculadora/Titulo").waitFor();
+  }],
+  ["configuracion", async (page) => {
+    await pressed(page, "Volver");
+    await scene(page, "Menu");
+    await pressed(page, "Configuración");
+    await node(page, "Canvas/Configuracion/Titulo").waitFor();
+  }],
+  ["acerca", async (page) => {
+    await pressed(page, "Volver");
+    await scene(page, "Menu");
+    await pressed(page, "Acerca de la App");
+    await page.frameLocator("iframe.web-frame").getByRole("heading", { name: "Acerca de Entrena" }).waitFor();
+    await waitForModel(page, `m.nodes.some((n) => n.path === "Canvas/PaginaWeb/Estado" && n.text.value.startsWith("ua="))`);
+  }],
+  ["contacto", async (page) => {
+    await pressed(page, "Volver");
+    await scene(page, "Menu");
+    await pressed(page, "Contacto");
+    await page.frameLocator("iframe.web-frame").getByRole("heading", { name: "Contacto" }).waitFor();
+    await waitForModel(page, `m.nodes.some((n) => n.path === "Canvas/PaginaWeb/Estado" && n.text.value.startsWith("ua="))`);
+  }],
+  ["progreso", async (page) => {
+    await pressed(page, "Volver");
+    await scene(page, "Menu");
+    await pressed(page, "Mi progreso");
+    await scene(page, "Progreso");
+    await page.locator("#progress-file:not([hidden])").waitFor();
+  }],
+  ["mapa", async (page) => {
+    await pressed(page, "Menú");
+    await scene(page, "Menu");
+    await pressed(page, "Mapa del parque");
+    await scene(page, "ZoomableMap");
+  }],
+  ["puntos", async (page) => {
+    await pressed(page, "Puntos de interés");
+    await scene(page, "POIPlacement");
+  }],
+  ["tutorial", async (page) => {
+    await pressed(page, "Menú");
+    await scene(page, "Menu");
+    await pressed(page, "Rutinas en casa");
+    await pressed(page, "Abdominales");
+    await scene(page, "AbsRutina");
+    await pressed(page, "Ver tutorial");
+    await scene(page, "Tutorial");
+  }],
+  ["duracion", async (page) => {
+    await pressed(page, "Volver a la rutina");
+    await scene(page, "AbsRutina");
+    await pressed(page, "Elegir tiempo");
+    await scene(page, "SelectTiempo");
+  }],
+  ["cronometro", async (page) => {
+    await pressed(page, "10 minutos");
+    await scene(page, "Cronometro");
+    await waitForModel(page, `m.nodes.some((n) => n.path === "Canvas/Temporizador/Reloj" && n.text.value === "10:00")`);
+  }, ["Canvas/Temporizador/"]], // the timer panel is measured with the workout screens
+];
+
+test("on a 390x844 phone every control is at least 48 px and every text at least 14 px, inside its box", async () => {
+  const app = await startApp();
+  try {
+    const phone = await openApp(browser, app, { width: 390, height: 844, hasTouch: true });
+    const laptop = await openApp(browser, app, { width: 1366, height: 768 });
+    await waitForModel(phone, `!m.nodes.some((n) => n.path === "Canvas/Splash")`);
+    const problems = [];
+    for (const [name, open, skip = []] of screens) {
+      await open(phone);
+      await shot(phone, `tamano-390x844-${name}`);
+      problems.push(...(await phone.evaluate(sizeProblems, skip)).map((p) => `${name}: ${p}`));
+      problems.push(...(await accessibilityProblems(phone)).map((p) => `${name}: ${p}`));
+      for (const frame of phone.frames().filter((f) => f !== phone.mainFrame())) {
+        if (!(await phone.locator("iframe.web-frame").isVisible())) continue;
+        problems.push(...(await frame.evaluate(sizeProblems)).map((p) => `${name} (frame): ${p}`));
+        problems.push(...(await accessibilityProblems(frame)).map((p) => `${name} (frame): ${p}`));
+      }
+      // The same screen on a laptop, which follows the same app.
+      await laptop.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+      await shot(laptop, `tamano-1366x768-${name}`);
+    }
+    assert.deepEqual(problems, []);
+    assert.deepEqual(phone.problems, []);
   } finally {
     await app.stop();
   }
