@@ -13,7 +13,6 @@ namespace engine {
 
 namespace {
 
-using BuiltMap = std::unordered_map<const ObjectNode*, Object*>;
 using ProbeCache = std::unordered_map<const ComponentType*, std::unique_ptr<Component>>;
 
 template <AssetKind K>
@@ -37,8 +36,6 @@ void StoreAsset(AssetKind kind, void* address, std::shared_ptr<const AssetData> 
   }
 }
 
-using BuiltMap = std::unordered_map<const ObjectNode*, Object*>;
-
 // A handler that sets off another component's handlers (a binding to a button's Click).
 struct HandlerEdge {
   const ComponentNode* from;
@@ -46,20 +43,18 @@ struct HandlerEdge {
   std::string where;  // the handler's place in the file
 };
 
-// Everything one walk over a component's fields needs: in a check `runtime` is null and
-// problems are collected; in a build the values are written.
+// One walk over a component's field entries: each value checked against its field's kind, the
+// problems collected, and what it gives the field kept as a PlannedValue.
 struct FieldWalk {
   Content& content;
   const Content::Document& document;
   const ComponentNode& component;
-  std::vector<std::string>* errors = nullptr;
-  Runtime* runtime = nullptr;
-  const BuiltMap* built = nullptr;
-  ProbeCache* probes = nullptr;               // in a check: one instance of each kind asked about
-  std::vector<HandlerEdge>* edges = nullptr;  // in a check: handlers that set off handlers
+  std::vector<std::string>& errors;
+  ProbeCache& probes;               // one instance of each kind asked about
+  std::vector<HandlerEdge>& edges;  // handlers that set off handlers
 
   void Fail(const Place& where, const std::string& what) const {
-    if (errors) errors->push_back(document.file + ": " + where.Text() + ": " + what);
+    errors.push_back(document.file + ": " + where.Text() + ": " + what);
   }
 
   const ObjectNode* Resolve(std::string_view path) const {
@@ -71,12 +66,6 @@ struct FieldWalk {
       return Descend(scope->children, path.substr(slash + 1));
     }
     return Descend(document.roots, path);
-  }
-
-  Object* Built(const ObjectNode* node) const {
-    if (!built || !node) return nullptr;
-    auto it = built->find(node);
-    return it == built->end() ? nullptr : it->second;
   }
 
   // A JSON string naming an object of this file; nullptr after reporting when it names none.
@@ -93,21 +82,21 @@ struct FieldWalk {
   // True when a component of kind `candidate` fits the reference `type`.
   bool Accepts(const TypeDesc& type, const ComponentType& candidate) const {
     if (type.componentType && type.componentType() == candidate.type) return true;
-    auto& probe = (*probes)[&candidate];
+    auto& probe = probes[&candidate];
     if (!probe) probe = candidate.create();
     return type.accepts(*probe);
   }
 
-  void Apply(const TypeDesc& type, void* address, const json& v, const Place& where) const;
-  void ApplyHandlers(void* address, const json& v, const Place& where) const;
+  void Apply(const TypeDesc& type, PlannedValue& out, const json& v, const Place& where) const;
+  void ApplyHandlers(PlannedValue& out, const json& v, const Place& where) const;
 };
 
-void FieldWalk::Apply(const TypeDesc& type, void* address, const json& v,
+void FieldWalk::Apply(const TypeDesc& type, PlannedValue& out, const json& v,
                       const Place& where) const {
   switch (type.kind) {
     case FieldKind::Bool:
       if (!v.is_boolean()) return Fail(where, "expected true or false, got " + KindOf(v));
-      if (address) *static_cast<bool*>(address) = v.get<bool>();
+      out.value = v.get<bool>();
       return;
     case FieldKind::Int: {
       bool ok = v.is_number_integer();
@@ -117,7 +106,7 @@ void FieldWalk::Apply(const TypeDesc& type, void* address, const json& v,
         ok = n >= INT_MIN && n <= INT_MAX;
       }
       if (!ok) return Fail(where, "expected a whole number that fits in 32 bits, got " + v.dump());
-      if (address) *static_cast<int*>(address) = v.get<int>();
+      out.value = v.get<int>();
       return;
     }
     case FieldKind::Float: {
@@ -125,47 +114,31 @@ void FieldWalk::Apply(const TypeDesc& type, void* address, const json& v,
       if (!IsFloat(v)) {
         return Fail(where, "expected a finite number within float range, got " + v.dump());
       }
-      if (address) *static_cast<float*>(address) = v.get<float>();
+      out.value = v.get<float>();
       return;
     }
     case FieldKind::String:
       if (!v.is_string()) return Fail(where, "expected a string, got " + KindOf(v));
-      if (address) *static_cast<std::string*>(address) = v.get<std::string>();
+      out.value = v.get<std::string>();
       return;
     case FieldKind::ObjectRef: {
       if (v.is_null()) return;
-      const ObjectNode* node = Target(v, where);
-      if (address && node) static_cast<RefBase*>(address)->SetObject(Built(node));
+      if (const ObjectNode* node = Target(v, where)) out.value = node;
       return;
     }
     case FieldKind::ComponentRef: {
       if (v.is_null()) return;
       const ObjectNode* node = Target(v, where);
       if (!node) return;
-      if (runtime == nullptr) {
-        // The target must carry a component of the referenced kind.
-        bool found = false;
-        for (const auto& c : node->components) {
-          if (Accepts(type, *c.type)) {
-            found = true;
-            break;
-          }
-        }
-        if (!found) {
-          Fail(where, "the object at " + Quote(v.get_ref<const std::string&>()) +
-                          " has no component of the referenced kind");
-        }
-        return;
-      }
-      if (Object* o = Built(node)) {
-        for (const auto& c : o->Components()) {
-          if (type.accepts(*c)) {
-            static_cast<RefBase*>(address)->SetComponent(c.get());
-            break;
-          }
+      // The target must carry a component of the referenced kind.
+      for (const auto& c : node->components) {
+        if (Accepts(type, *c.type)) {
+          out.value = node;
+          return;
         }
       }
-      return;
+      return Fail(where, "the object at " + Quote(v.get_ref<const std::string&>()) +
+                             " has no component of the referenced kind");
     }
     case FieldKind::Asset: {
       if (v.is_null()) return;
@@ -178,49 +151,49 @@ void FieldWalk::Apply(const TypeDesc& type, void* address, const json& v,
         if (type.asset == AssetKind::Model && !content.HasModel(name)) {
           return Fail(where, "no model named " + Quote(name) + " in models/");
         }
-        if (address) {
-          StoreAsset(type.asset, address,
-                     std::make_shared<AssetData>(AssetData{type.asset, name, 0}));
-        }
+        out.value = std::make_shared<const AssetData>(AssetData{type.asset, name, 0});
         return;
       }
       auto data = content.LoadAsset(type.asset, name);
       if (!data) return Fail(where, "no asset " + Quote(name) + " in assets/");
-      if (address) StoreAsset(type.asset, address, std::move(data));
+      out.value = std::move(data);
       return;
     }
     case FieldKind::Array: {
       if (!v.is_array()) return Fail(where, "expected an array, got " + KindOf(v));
-      if (address) type.resize(address, v.size());
+      auto& items = out.value.emplace<PlannedValue::Items>(v.size());
       for (std::size_t i = 0; i < v.size(); ++i) {
-        Apply(*type.element, address ? type.at(address, i) : nullptr, v[i],
-              Place{&where, nullptr, {}, i});
+        Apply(*type.element, items[i], v[i], Place{&where, nullptr, {}, i});
       }
       return;
     }
     case FieldKind::Record: {
       if (!v.is_object()) return Fail(where, "expected an object, got " + KindOf(v));
       const RecordInfo* record = type.record();
+      auto& items = out.value.emplace<PlannedValue::Items>();
+      items.reserve(v.size());
       for (const auto& [key, value] : v.items()) {
         const FieldInfo* f = record->Find(key);
         if (!f) {
           Fail(Place{&where, nullptr, key}, "no field " + Quote(key) + " in this record");
           continue;
         }
-        Apply(*f->type, address ? f->address(address, runtime) : nullptr, value,
-              Place{&where, nullptr, key});
+        PlannedValue& item = items.emplace_back();
+        item.field = f;
+        Apply(*f->type, item, value, Place{&where, nullptr, key});
       }
       return;
     }
     case FieldKind::Handlers:
-      return ApplyHandlers(address, v, where);
+      return ApplyHandlers(out, v, where);
     case FieldKind::BoolMap: {
       if (!v.is_object()) return Fail(where, "expected an object of true/false values");
+      auto& flags = out.value.emplace<PlannedValue::Flags>();
       for (const auto& [key, value] : v.items()) {
         if (!value.is_boolean()) {
           Fail(Place{&where, nullptr, key}, "expected true or false, got " + KindOf(value));
-        } else if (address) {
-          (*static_cast<std::map<std::string, bool>*>(address))[key] = value.get<bool>();
+        } else {
+          flags.emplace_back(key, value.get<bool>());
         }
       }
       return;
@@ -228,9 +201,9 @@ void FieldWalk::Apply(const TypeDesc& type, void* address, const json& v,
   }
 }
 
-void FieldWalk::ApplyHandlers(void* address, const json& v, const Place& where) const {
+void FieldWalk::ApplyHandlers(PlannedValue& out, const json& v, const Place& where) const {
   if (!v.is_array()) return Fail(where, "expected an array of handlers, got " + KindOf(v));
-  auto* list = static_cast<EventList*>(address);
+  auto& list = out.value.emplace<PlannedValue::Handlers>();
   for (std::size_t i = 0; i < v.size(); ++i) {
     const Place at{&where, nullptr, {}, i};
     const json& h = v[i];
@@ -295,15 +268,17 @@ void FieldWalk::ApplyHandlers(void* address, const json& v, const Place& where) 
           binding.arg = a.get<std::string>();
           break;
         case ArgKind::Int: {
-          int n = 0;
-          Apply(Describe<int>(), &n, a, argAt);
-          binding.arg = n;
+          PlannedValue n;
+          Apply(Describe<int>(), n, a, argAt);
+          const int* value = std::get_if<int>(&n.value);
+          binding.arg = value ? *value : 0;
           break;
         }
         case ArgKind::Float: {
-          float f = 0;
-          Apply(Describe<float>(), &f, a, argAt);
-          binding.arg = f;
+          PlannedValue f;
+          Apply(Describe<float>(), f, a, argAt);
+          const float* value = std::get_if<float>(&f.value);
+          binding.arg = value ? *value : 0.0f;
           break;
         }
       }
@@ -311,38 +286,95 @@ void FieldWalk::ApplyHandlers(void* address, const json& v, const Place& where) 
       Fail(at, typeName + "::" + methodName + " takes a number; give the handler an \"arg\"");
       continue;
     }
-    if (edges && !method->fires.empty()) {
-      edges->push_back({&component, targetComponent, at.Text()});
-    }
-    if (!list) continue;
-    if (Object* o = Built(node)) {
-      for (const auto& c : o->Components()) {
-        if (c->TypeName() == typeName) {
-          binding.target = c.get();
-          break;
-        }
-      }
-    }
-    list->bindings.push_back(std::move(binding));
+    if (!method->fires.empty()) edges.push_back({&component, targetComponent, at.Text()});
+    list.push_back(PlannedBinding{std::move(binding), node, typeName});
   }
 }
 
-// Runs `visit` over every component node of the tree.
-template <class F>
-void EachComponent(const std::vector<std::unique_ptr<ObjectNode>>& list, F&& visit) {
-  for (const auto& o : list) {
-    for (const auto& c : o->components) visit(*o, c);
-    EachComponent(o->children, visit);
+// Writes checked values into a built scene: each object of the plan by its index.
+struct FieldWriter {
+  Runtime& runtime;
+  const std::vector<Object*>& built;
+
+  Object* Built(const ObjectNode* node) const { return built[node->index]; }
+
+  void Write(const TypeDesc& type, void* address, const PlannedValue& planned) const {
+    const auto& v = planned.value;
+    switch (type.kind) {
+      case FieldKind::Bool:
+        *static_cast<bool*>(address) = std::get<bool>(v);
+        return;
+      case FieldKind::Int:
+        *static_cast<int*>(address) = std::get<int>(v);
+        return;
+      case FieldKind::Float:
+        *static_cast<float*>(address) = std::get<float>(v);
+        return;
+      case FieldKind::String:
+        *static_cast<std::string*>(address) = std::get<std::string>(v);
+        return;
+      case FieldKind::ObjectRef:
+        if (const auto* node = std::get_if<const ObjectNode*>(&v)) {
+          static_cast<RefBase*>(address)->SetObject(Built(*node));
+        }
+        return;
+      case FieldKind::ComponentRef:
+        if (const auto* node = std::get_if<const ObjectNode*>(&v)) {
+          for (const auto& c : Built(*node)->Components()) {
+            if (type.accepts(*c)) {
+              static_cast<RefBase*>(address)->SetComponent(c.get());
+              break;
+            }
+          }
+        }
+        return;
+      case FieldKind::Asset:
+        if (const auto* data = std::get_if<std::shared_ptr<const AssetData>>(&v)) {
+          StoreAsset(type.asset, address, *data);
+        }
+        return;
+      case FieldKind::Array: {
+        const auto& items = std::get<PlannedValue::Items>(v);
+        type.resize(address, items.size());
+        for (std::size_t i = 0; i < items.size(); ++i) {
+          Write(*type.element, type.at(address, i), items[i]);
+        }
+        return;
+      }
+      case FieldKind::Record:
+        for (const PlannedValue& item : std::get<PlannedValue::Items>(v)) {
+          Write(*item.field->type, item.field->address(address, &runtime), item);
+        }
+        return;
+      case FieldKind::Handlers: {
+        auto& list = static_cast<EventList*>(address)->bindings;
+        for (const PlannedBinding& h : std::get<PlannedValue::Handlers>(v)) {
+          Binding& binding = list.emplace_back(h.binding);
+          for (const auto& c : Built(h.object)->Components()) {
+            if (c->TypeName() == h.type) {
+              binding.target = c.get();
+              break;
+            }
+          }
+        }
+        return;
+      }
+      case FieldKind::BoolMap: {
+        auto& map = *static_cast<std::map<std::string, bool>*>(address);
+        for (const auto& [key, value] : std::get<PlannedValue::Flags>(v)) map[key] = value;
+        return;
+      }
+    }
   }
-}
+};
 
 class FilePlan : public ScenePlan {
  public:
-  FilePlan(std::shared_ptr<const Content::Document> document, Content& content)
-      : document_(std::move(document)), content_(content) {}
+  explicit FilePlan(std::shared_ptr<const Content::Document> document)
+      : document_(std::move(document)) {}
 
   std::vector<Object*> Build(Runtime& runtime, Object* parent) const override {
-    BuiltMap built;
+    std::vector<Object*> built(document_->objects, nullptr);
     std::vector<Object*> roots;
     std::vector<std::pair<const ComponentNode*, Component*>> components;
     auto create = [&](auto& self, const ObjectNode& node, Object* under) -> void {
@@ -350,17 +382,17 @@ class FilePlan : public ScenePlan {
       o.SetTag(node.tag);
       o.SetActive(node.active);
       o.SetPositionAndRotation(node.position, node.rotation);
-      built[&node] = &o;
+      built[node.index] = &o;
       if (!under || under == parent) roots.push_back(&o);
       for (const auto& c : node.components) components.push_back({&c, &o.AddComponent(*c.type)});
       for (const auto& child : node.children) self(self, *child, &o);
     };
     for (const auto& root : document_->roots) create(create, *root, parent);
+    const FieldWriter writer{runtime, built};
     for (auto [node, component] : components) {
-      FieldWalk walk{content_, *document_, *node, nullptr, &runtime, &built};
       for (const FieldValue& f : node->fields) {
-        walk.Apply(*f.field->type, f.field->address(component, &runtime), *f.value,
-                   Place{nullptr, node, f.key});
+        if (std::holds_alternative<std::monostate>(f.value.value)) continue;
+        writer.Write(*f.field->type, f.field->address(component, &runtime), f.value);
       }
       NameReferences(*component, runtime);
     }
@@ -369,7 +401,6 @@ class FilePlan : public ScenePlan {
 
  private:
   std::shared_ptr<const Content::Document> document_;
-  Content& content_;
 };
 
 }  // namespace
@@ -420,22 +451,21 @@ void CheckHandlerCycles(const Content::Document& document, const std::vector<Han
 
 }  // namespace
 
-void CheckFields(Content& content, const Content::Document& document,
+void CheckFields(Content& content, Content::Document& document, const FieldEntries& entries,
                  std::vector<std::string>& errors) {
   ProbeCache probes;
   std::vector<HandlerEdge> edges;
-  EachComponent(document.roots, [&](const ObjectNode&, const ComponentNode& c) {
-    FieldWalk walk{content, document, c, &errors, nullptr, nullptr, &probes, &edges};
-    for (const FieldValue& f : c.fields) {
-      walk.Apply(*f.field->type, nullptr, *f.value, Place{nullptr, &c, f.key});
-    }
-  });
+  for (const FieldEntry& e : entries) {
+    const ComponentNode& c = *e.component;
+    FieldValue& f = e.component->fields[e.field];
+    const FieldWalk walk{content, document, c, errors, probes, edges};
+    walk.Apply(*f.field->type, f.value, *e.value, Place{nullptr, &c, f.field->name});
+  }
   CheckHandlerCycles(document, edges, errors);
 }
 
-std::shared_ptr<const ScenePlan> MakePlan(std::shared_ptr<const Content::Document> document,
-                                          Content& content) {
-  return std::make_shared<FilePlan>(std::move(document), content);
+std::shared_ptr<const ScenePlan> MakePlan(std::shared_ptr<const Content::Document> document) {
+  return std::make_shared<FilePlan>(std::move(document));
 }
 
 }  // namespace engine

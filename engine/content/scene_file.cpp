@@ -104,27 +104,30 @@ const Content::Result& Content::Parse(bool isTemplate, std::string_view name) {
   auto fail = [&](const std::string& where, const std::string& what) {
     result.errors.push_back(document->file + (where.empty() ? "" : ": " + where) + ": " + what);
   };
-  // One read tells whether the file exists and what it holds.
+  // One read tells whether the file exists and what it holds. The JSON lives only until the
+  // file is checked: the document keeps what it gives, not the JSON.
   const bool named = IsPlainName(name);
   bool missing = !named;
   std::string error;
-  document->source = std::make_unique<json>(
-      named ? ReadJson(FilePath(isTemplate ? "templates" : "scenes", name, ".json").c_str(), error,
-                       missing)
-            : json(json::value_t::discarded));
+  DocumentSources sources;
+  if (named) {
+    sources.source = ReadJson(FilePath(isTemplate ? "templates" : "scenes", name, ".json").c_str(),
+                              error, missing);
+  }
   if (isTemplate && named) NoteTemplateFile(name, !missing);
-  const json& v = *document->source;
+  const json& v = sources.source;
   if (missing) {
     fail("", "no such file");
   } else if (v.is_discarded()) {
     fail("", error);
   } else {
+    FieldEntries entries;
     if (isTemplate) {
-      ParseTemplate(*this, registry_, *document, v, result.errors);
+      ParseTemplate(*this, registry_, *document, sources, entries, result.errors);
     } else {
-      ParseScene(*this, registry_, *document, v, name, result.errors);
+      ParseScene(*this, registry_, *document, sources, entries, name, result.errors);
     }
-    CheckFields(*this, *document, result.errors);
+    CheckFields(*this, *document, entries, result.errors);
   }
   if (result.errors.empty()) result.document = std::move(document);
   return cache.emplace(std::string(name), std::move(result)).first->second;
@@ -140,7 +143,7 @@ std::shared_ptr<const ScenePlan> Content::PlanScene(std::string_view name, Log& 
     log.Error("Content::PlanScene(): " + says);
     return nullptr;
   }
-  return MakePlan(r.document, *this);
+  return MakePlan(r.document);
 }
 
 std::shared_ptr<const ScenePlan> Content::PlanTemplate(std::string_view name, Log& log) {
@@ -151,7 +154,7 @@ std::shared_ptr<const ScenePlan> Content::PlanTemplate(std::string_view name, Lo
               " has errors; nothing was created");
     return nullptr;
   }
-  return MakePlan(r.document, *this);
+  return MakePlan(r.document);
 }
 
 std::vector<std::string> Content::CheckAll() {

@@ -85,8 +85,16 @@ struct Entry {
 class Parser {
  public:
   Parser(Content& content, const Registry& registry, Content::Document& document,
-         std::vector<std::string>& errors)
-      : content_(content), registry_(registry), document_(document), errors_(errors) {}
+         DocumentSources& sources, FieldEntries& entries, std::vector<std::string>& errors)
+      : content_(content),
+        registry_(registry),
+        document_(document),
+        sources_(sources),
+        entries_(entries),
+        errors_(errors) {}
+  ~Parser() { document_.objects = static_cast<std::size_t>(std::max(objects_, 0)); }
+  Parser(const Parser&) = delete;
+  Parser& operator=(const Parser&) = delete;
 
   // The object entry `given` and everything below it; nullptr (after reporting) when it
   // cannot be built at all.
@@ -103,7 +111,7 @@ class Parser {
     return node.Where() + "." + std::string(key);
   }
 
-  // The template file `name` as the document holds it.
+  // The template file `name` as read for this document.
   const std::pair<json, TemplateRead>& Template(const std::string& name);
   // The template named by `given`'s "template" key: nullptr when it has none; sets `failed`
   // (after reporting) when it names none that can be used.
@@ -120,19 +128,21 @@ class Parser {
   Content& content_;
   const Registry& registry_;
   Content::Document& document_;
+  DocumentSources& sources_;
+  FieldEntries& entries_;
   std::vector<std::string>& errors_;
   int templateDepth_ = 0;
   int objects_ = 0;  // built so far, templates' objects included
 };
 
 const std::pair<json, TemplateRead>& Parser::Template(const std::string& name) {
-  auto it = document_.templates.find(name);
-  if (it == document_.templates.end()) {
+  auto it = sources_.templates.find(name);
+  if (it == sources_.templates.end()) {
     TemplateRead read;
     json t =
         ReadJson(content_.FilePath("templates", name, ".json").c_str(), read.error, read.missing);
     content_.NoteTemplateFile(name, !read.missing);
-    it = document_.templates.emplace(name, std::make_pair(std::move(t), std::move(read))).first;
+    it = sources_.templates.emplace(name, std::make_pair(std::move(t), std::move(read))).first;
   }
   return it->second;
 }
@@ -147,7 +157,7 @@ const json* Parser::TemplateOf(const json& given, const ObjectNode& node, bool& 
     return nullptr;
   }
   const std::string& name = key->get_ref<const std::string&>();
-  // The one read of the file tells whether it exists; the document keeps what it read.
+  // The one read of the file tells whether it exists; the sources keep what it read.
   if (!IsContainedName(name) || name.find('/') != std::string::npos ||
       Template(name).second.missing) {
     Fail(at, "no template named " + Quote(name));
@@ -247,9 +257,10 @@ void Parser::Placement(const Entry& v, ObjectNode& node) {
 void Parser::Components(const json& list, ObjectNode& node, const ObjectNode* scope) {
   if (!list.is_array())
     return Fail(At(node, "components"), "expected an array, got " + KindOf(list));
+  // Reserved, so that the entries noted below keep pointing at their component.
   node.components.reserve(list.size());
   for (std::size_t i = 0; i < list.size(); ++i) {
-    ComponentNode component{nullptr, &list[i], {}, &node, i, scope};
+    ComponentNode component{nullptr, {}, &node, i, scope};
     const json& c = list[i];
     const auto typeKey = c.is_object() ? c.find("type") : c.end();
     if (!c.is_object() || typeKey == c.end() || !typeKey->is_string()) {
@@ -262,24 +273,25 @@ void Parser::Components(const json& list, ObjectNode& node, const ObjectNode* sc
       Fail(component.Where() + ".type", "unknown component type " + Quote(typeName));
       continue;
     }
-    component.fields.reserve(c.size() - 1);
+    ComponentNode& kept = node.components.emplace_back(std::move(component));
+    kept.fields.reserve(c.size() - 1);
     for (auto it = c.begin(); it != c.end(); ++it) {
       const std::string& key = it.key();
       if (key == "type") continue;
-      const FieldInfo* f = component.type->FindField(key);
+      const FieldInfo* f = kept.type->FindField(key);
       if (!f) {
-        Fail(component.Where() + "." + key, typeName + " has no field " + Quote(key));
+        Fail(kept.Where() + "." + key, typeName + " has no field " + Quote(key));
       } else if (f->classWide) {
-        Fail(component.Where() + "." + key,
+        Fail(kept.Where() + "." + key,
              Quote(key) + " is shared by every " + typeName + " and cannot be set in content");
       } else if (f->readOnly) {
-        Fail(component.Where() + "." + key,
+        Fail(kept.Where() + "." + key,
              Quote(key) + " is state " + typeName + " keeps itself and cannot be set in content");
       } else {
-        component.fields.push_back(FieldValue{key, f, &*it});
+        entries_.push_back(FieldEntry{&kept, kept.fields.size(), &*it});
+        kept.fields.push_back(FieldValue{f, {}});
       }
     }
-    node.components.push_back(std::move(component));
   }
 }
 
@@ -306,6 +318,7 @@ std::unique_ptr<ObjectNode> Parser::Object(const json& given, const ObjectNode* 
                             " objects (templates that multiply?); nothing past here was read");
     return nullptr;
   }
+  node->index = static_cast<std::size_t>(objects_ - 1);
   // Keys that came from a template are resolved inside that template; the rest in this file.
   bool failed = false;
   const json* fromTemplate = TemplateOf(given, *node, failed);
@@ -353,7 +366,9 @@ std::unique_ptr<ObjectNode> Parser::Object(const json& given, const ObjectNode* 
 }  // namespace
 
 void ParseScene(Content& content, const Registry& registry, Content::Document& document,
-                const json& v, std::string_view name, std::vector<std::string>& errors) {
+                DocumentSources& sources, FieldEntries& entries, std::string_view name,
+                std::vector<std::string>& errors) {
+  const json& v = sources.source;
   auto fail = [&](const std::string& where, const std::string& what) {
     errors.push_back(document.file + ": " + where + ": " + what);
   };
@@ -371,7 +386,7 @@ void ParseScene(Content& content, const Registry& registry, Content::Document& d
     fail("objects", "expected an array of objects");
     return;
   }
-  Parser parser(content, registry, document, errors);
+  Parser parser(content, registry, document, sources, entries, errors);
   const json& objects = v["objects"];
   for (std::size_t i = 0; i < objects.size(); ++i) {
     if (auto o = parser.Object(objects[i], nullptr, i, nullptr)) {
@@ -381,9 +396,10 @@ void ParseScene(Content& content, const Registry& registry, Content::Document& d
 }
 
 void ParseTemplate(Content& content, const Registry& registry, Content::Document& document,
-                   const json& v, std::vector<std::string>& errors) {
-  Parser parser(content, registry, document, errors);
-  if (auto root = parser.Object(v, nullptr, ObjectNode::kFileRoot, nullptr)) {
+                   DocumentSources& sources, FieldEntries& entries,
+                   std::vector<std::string>& errors) {
+  Parser parser(content, registry, document, sources, entries, errors);
+  if (auto root = parser.Object(sources.source, nullptr, ObjectNode::kFileRoot, nullptr)) {
     document.roots.push_back(std::move(root));
   }
 }

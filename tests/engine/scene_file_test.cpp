@@ -1,5 +1,6 @@
 #include "engine/content/scene_file.hpp"
 #include "engine/content/assets.hpp"
+#include "engine/content/json_file.hpp"
 #include "engine/content/limits.hpp"
 #include "engine/core/paths.hpp"
 
@@ -15,6 +16,7 @@
 #include "engine/core/runtime.hpp"
 #include "engine/ui/media.hpp"
 #include "engine/ui/ui.hpp"
+#include "tests/support/heap.hpp"
 #include "tests/support/registry.hpp"
 
 namespace {
@@ -172,6 +174,55 @@ TEST(SceneFiles, AGoodSceneBuildsEveryFieldKind) {
   ASSERT_NE(spawned, nullptr);
   EXPECT_EQ(spawned->Name(), "Coach");
   EXPECT_EQ(w.rt->CountPath("Coach"), 1);
+}
+
+// A scene of `rows` objects under a canvas, each a text and a probe pointing back at the canvas,
+// and an instance of the Coach template.
+std::string RowsScene(int rows) {
+  std::string objects;
+  for (int i = 0; i < rows; ++i) {
+    objects += std::string(i ? ", " : "") + R"({ "name": "Fila)" + std::to_string(i) +
+               R"(", "components": [ { "type": "Text", "text": "Fila )" + std::to_string(i) +
+               R"(" }, { "type": "Probe", "count": )" + std::to_string(i) +
+               R"(, "speed": 0.5, "flag": true, "target": "Canvas", "spawn": "Coach" } ] })";
+  }
+  return R"({ "objects": [ { "name": "Canvas", "children": [ )" + objects +
+         R"( ] }, { "template": "Coach", "name": "Coach2" } ] })";
+}
+
+TEST(SceneFiles, ALoadedSceneKeepsLessThanItsParsedFile) {
+  ContentDir dir;
+  const std::string text = RowsScene(300);
+  dir.Write("scenes/Main.json", text);
+  dir.Write("templates/Coach.json", kCoach);
+  // What the file's parsed JSON takes, alone.
+  const std::size_t beforeParse = test_support::HeapInUse();
+  auto parsed = std::make_unique<engine::ParsedJson>(engine::ParseJson(text, {}));
+  const std::size_t parse = test_support::HeapInUse() - beforeParse;
+  ASSERT_FALSE(parsed->value.is_discarded());
+  parsed.reset();
+
+  Loaded w(dir);
+  w.Load("Main");
+  ASSERT_EQ(w.rt->ActiveScene()->Name(), "Main");
+  auto& last = *w.rt->FindPath("Canvas/Fila299")->GetComponent<Probe>();
+  EXPECT_EQ(last.count, 299);
+  EXPECT_EQ(last.target->Path(), "Canvas");
+  // A template instantiated after the load is built from what the content kept.
+  auto* spawned = w.rt->Instantiate(last.spawn, {0, 1, 0}, {});
+  ASSERT_NE(spawned, nullptr);
+  EXPECT_EQ(spawned->GetComponent<Probe>()->target->Path(), "Coach/Model");
+  // What the content keeps once the scene and the template are built: freed with it.
+  w.rt->SetSceneSource(std::make_shared<engine::CodeScenes>());
+  const std::size_t withContent = test_support::HeapInUse();
+  w.content.reset();
+  const std::size_t kept = withContent - test_support::HeapInUse();
+  EXPECT_GT(kept, 0u);
+  EXPECT_LT(kept, parse) << "the content keeps " << kept << " bytes; the file's JSON takes "
+                         << parse;
+  // The scene is whole without it.
+  EXPECT_EQ(w.rt->CountPath("Canvas/Fila0"), 1);
+  EXPECT_EQ(last.target->Path(), "Canvas");
 }
 
 TEST(SceneFiles, AnEmptyReferenceNamesItsFieldAfterLoading) {
