@@ -141,10 +141,11 @@ void CtrProgreso::Actualizar() {
     const double minutes = summary.chartMinutes[day];
     barras[i]->SetFillAmount(most > 0 ? static_cast<float>(minutes / most) : 0.0f);
     if (i < dias.size()) dias[i]->text = std::to_string(summary.chartDays[day]);
-    // Only the number fits above a bar: "5", "2,5".
+    // Only a whole number fits above a bar at a readable size: "5", "3" for 2,5 minutes (the
+    // sessions below give the tenths).
     if (i < minutos.size()) {
-      const std::string label = FormatMinutes(minutes);
-      minutos[i]->text = minutes > 0 ? label.substr(0, label.size() - 4) : "";
+      const long whole = std::max(1L, std::lround(minutes));
+      minutos[i]->text = minutes > 0 ? std::to_string(whole) : "";
     }
   }
 }
