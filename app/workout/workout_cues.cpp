@@ -20,9 +20,13 @@ constexpr float kApart = 5;
 std::optional<engine::AudioClip> AvisosVoz::Crossed(float before, float now, float total) const {
   // A mark is said as the clock comes to show it: the clock shows whole seconds, dropping the
   // fraction, so it reads n from the moment the remaining time falls below n + 1.
+  const float was = std::floor(before);
+  const float is = std::floor(now);
+  // Within one shown second no mark is passed: what most frames find, so they stop here.
+  if (is >= was) return std::nullopt;
   auto passed = [&](float mark) {
     const float shown = std::floor(mark);
-    return std::floor(before) > shown && std::floor(now) <= shown;
+    return was > shown && is <= shown;
   };
   // The lowest mark passed wins: after a long frame only the latest cue is worth saying.
   for (int n = 1; n <= static_cast<int>(kCountFrom); ++n) {
