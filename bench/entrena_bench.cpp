@@ -1,10 +1,11 @@
 // entrena-bench: what the runtime costs, each figure measured next to the least the same work
 // could cost, in one run, and a table of the ratios against their limits at the end.
 //
-//   entrena-bench [--content DIR] [--scratch DIR] [Google Benchmark flags]
+//   entrena-bench [--content DIR] [--scratch DIR] [--no-instructions] [Google Benchmark flags]
 //
 // --content: the content folder (default: the source tree's). --scratch: where store files are
 // made (default: the system's temporary folder); store figures depend on its disk.
+// --no-instructions: leaves out the rows counted in instructions under callgrind (valgrind).
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -43,6 +44,7 @@
 #include "app/state/workout_record.hpp"
 #include "app/workout/workout_timer.hpp"
 #include "bench/bare_hooks.hpp"
+#include "bench/callgrind.hpp"
 #include "bench/drift.hpp"
 #include "bench/progression.hpp"
 #include "engine/content/scene_file.hpp"
@@ -69,6 +71,7 @@ struct Options {
   fs::path scratch = fs::temp_directory_path();
   fs::path program = ENTRENA_BENCH_PROGRAM;  // the app, for whole-process start-up
   fs::path trivial = ENTRENA_BENCH_TRIVIAL;  // a program that does nothing, its baseline
+  bool instructions = true;                  // count the goals' instructions under callgrind
 };
 Options options;
 
@@ -916,6 +919,112 @@ int ProgressionChild(int argc, char** argv) {
   return result.error.empty() ? 0 : 1;
 }
 
+// ---- instruction counts, in a process of its own under callgrind ------------------------------
+
+// Frames counted of each scene, and of its bare loop.
+constexpr int kCountedFrames = 200;
+// The scene of the counted load, and the AR scene of the frame with extra objects.
+constexpr std::size_t kCountedRows = 10000;
+const std::string kArScene = "AbsAR";
+
+// The limit of the ratio of a frame of a scene of this kind to its baseline; 0: none.
+double FrameLimit(SceneKind kind) {
+  switch (kind) {
+    case SceneKind::AR:
+      return 40;
+    case SceneKind::Routine:
+      return 10;
+    case SceneKind::NoHooks:
+      return 8;
+    default:
+      return 0;
+  }
+}
+std::string BaselineOf(SceneKind kind) {
+  return kind == SceneKind::NoHooks ? "empty loop" : "bare loop";
+}
+std::string FrameLabel(const std::string& name, const Scene& s) {
+  return "frame " + name + Describe(s.kind) + " (" + std::to_string(s.hooks) + " hooks)";
+}
+
+// Run under callgrind: counts, as labelled sections, `kCountedFrames` frames of each of
+// `scenes` and as many turns of its bare loop; the AR scene's frame with 10,000 extra UI
+// objects and without; and the load of the 10,000-object scene against its files' parse. The
+// set-up and the teardown of each are left out of the sections.
+int InstructionsChild(const std::vector<std::string>& scenes) {
+  if (!bench::UnderValgrind()) {
+    std::fprintf(stderr, "entrena-bench: --instructions-child runs under callgrind only\n");
+    return 2;
+  }
+  auto frames = [](const Scene& scene) {
+    return [&scene] {
+      for (int i = 0; i < kCountedFrames; ++i) scene.rt->Tick(kFrame);
+    };
+  };
+  for (const auto& name : scenes) {
+    const Scene scene = OpenScene(name);
+    if (!scene.error.empty()) continue;
+    const auto hooks = bench::MakeBareHooks(scene.hooks);
+    const auto bare = BareLoop(hooks);
+    for (int i = 0; i < 20; ++i) {
+      scene.rt->Tick(kFrame);
+      bare();
+    }
+    scene.Rewind();
+    bench::CountInstructions("frame:" + name, frames(scene));
+    bench::CountInstructions("bare:" + name, [&] {
+      for (int i = 0; i < kCountedFrames; ++i) bare();
+    });
+  }
+  {
+    const Scene plain = OpenScene(kArScene);
+    const Scene big = OpenScene(kArScene);
+    if (plain.error.empty()) {
+      AddUiObjects(*big.rt, kCountedRows);
+      for (int i = 0; i < 20; ++i) {
+        big.rt->Tick(kFrame);
+        plain.rt->Tick(kFrame);
+      }
+      bench::CountInstructions("extra:" + kArScene, frames(big));
+      bench::CountInstructions("plain:" + kArScene, frames(plain));
+    }
+  }
+  const std::string rows = RowsScene(kCountedRows);
+  const auto files = FilesOf(Generated().Path(), rows);
+  const auto clips = ClipsOf(files, Generated().Path());
+  auto rt = NewRuntime(rows);
+  std::shared_ptr<engine::Content> content;
+  bench::CountInstructions("load:rows", [&] {
+    content = std::make_shared<engine::Content>(Generated().Path(), AppRegistry());
+    Load(*rt, content, rows);
+  });
+  if (!rt->ActiveScene() || rt->ActiveScene()->Name() != rows) return 1;
+  std::vector<json> documents;
+  bench::CountInstructions("parse:rows", [&] {
+    for (const auto& file : files) documents.push_back(json::parse(ReadFile(file)));
+    for (const auto& clip : clips) {
+      std::ifstream in(clip, std::ios::binary);
+      char header[64];
+      in.read(header, sizeof header);
+      benchmark::DoNotOptimize(header);
+    }
+  });
+  return 0;
+}
+
+// Runs this program under callgrind as an instruction-count child of `scenes`.
+bench::CountRun CountInstructions(const std::vector<std::string>& scenes) {
+  std::error_code ec;
+  std::vector<std::string> args{fs::read_symlink("/proc/self/exe", ec).string(),
+                                "--instructions-child",
+                                "--content",
+                                options.content.string(),
+                                "--scratch",
+                                options.scratch.string()};
+  args.insert(args.end(), scenes.begin(), scenes.end());
+  return bench::RunUnderCallgrind(args, options.scratch);
+}
+
 // ---- the table -------------------------------------------------------------------------------
 
 struct Figure {
@@ -992,6 +1101,18 @@ class Table {
                                       : "MISSED"});
     if (limit > 0 && ratio > limit) ++missed_;
   }
+  // The same for two instruction counts, both per operation.
+  void CompareCounts(const std::string& name, double measured, const std::string& baselineWhat,
+                     double baseline, double limit) {
+    const double ratio = measured / baseline;
+    rows_.push_back({name, Number(measured, "%.0f instr"),
+                     Number(baseline, "%.0f instr ") + baselineWhat, Number(ratio, "%.2fx"),
+                     limit > 0 ? Number(limit, "%.1fx") : "-",
+                     limit <= 0       ? "info"
+                     : ratio <= limit ? "ok"
+                                      : "MISSED"});
+    if (limit > 0 && ratio > limit) ++missed_;
+  }
   void Add(Row row) { rows_.push_back(std::move(row)); }
   void Missing(const std::string& name, const std::string& why) {
     rows_.push_back({name, why, "-", "-", "-", "NOT RUN"});
@@ -1052,7 +1173,9 @@ bool TakeOptions(int& argc, char** argv) {
   int kept = 1;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if ((arg == "--content" || arg == "--scratch") && i + 1 < argc) {
+    if (arg == "--no-instructions") {
+      options.instructions = false;
+    } else if ((arg == "--content" || arg == "--scratch") && i + 1 < argc) {
       (arg == "--content" ? options.content : options.scratch) = argv[++i];
     } else if (arg == "--content" || arg == "--scratch") {
       std::fprintf(stderr, "entrena-bench: %s needs a folder\n", argv[i]);
@@ -1072,6 +1195,9 @@ int main(int argc, char** argv) {
     return ProgressionChild(argc, argv);
   }
   if (!TakeOptions(argc, argv)) return 2;
+  if (argc >= 2 && std::string_view(argv[1]) == "--instructions-child") {
+    return InstructionsChild(std::vector<std::string>(argv + 2, argv + argc));
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
 
@@ -1154,30 +1280,25 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   const bench::DriftRun jittery = bench::RunTimerDrift(true);
   const bench::DriftRun steady = bench::RunTimerDrift(false);
+  std::vector<std::string> counted;
+  for (const auto& [scene, s] : opened) {
+    if (s.error.empty() && FrameLimit(s.kind) > 0) counted.push_back(scene);
+  }
+  bench::CountRun instructions;
+  if (options.instructions) {
+    std::printf(
+        "instructions: the frames of %zu scenes and the %zu-object load, under callgrind...\n",
+        counted.size(), kCountedRows);
+    std::fflush(stdout);
+    instructions = CountInstructions(counted);
+  }
 
   // The goals: a frame's ratio by what the scene is, against the bare loop of its hook count.
   Table table;
   for (const auto& scene : scenes) {
     const Scene& s = opened.at(scene);
-    const std::string hooks = std::to_string(s.hooks) + " hooks";
-    double limit = 0;
-    std::string baseline = "bare loop";
-    switch (s.kind) {
-      case SceneKind::AR:
-        limit = 40;
-        break;
-      case SceneKind::Routine:
-        limit = 10;
-        break;
-      case SceneKind::NoHooks:
-        limit = 8;
-        baseline = "empty loop";
-        break;
-      default:
-        break;
-    }
-    AddPair(table, results, "frame " + scene + Describe(s.kind) + " (" + hooks + ")",
-            "Frame/" + scene, baseline, limit);
+    AddPair(table, results, FrameLabel(scene, s), "Frame/" + scene, BaselineOf(s.kind),
+            FrameLimit(s.kind));
   }
   AddPair(table, results, "frame " + arScene + ", 10000 extra UI objects, vs without",
           "FrameExtra/10000", "without", 1.1);
@@ -1259,6 +1380,39 @@ int main(int argc, char** argv) {
                Duration(d->lastFrame) + " (its last frame)", Number(share, "%.5fx"), "1.0x",
                ok ? "ok" : "MISSED"});
     if (!ok) table.CountMissed();
+  }
+  // The same work in instructions, which other work on the machine cannot disturb. The load
+  // against its parse and the frame with extra objects against without compare like work, so
+  // they hold the same limits. A frame against its bare loop does not: a bare loop's virtual
+  // calls take more time per instruction than a frame's work, so in instructions those ratios
+  // are up to three and a half times their ratios in time; they are shown as information, and
+  // the verdict is the time row's.
+  if (options.instructions) {
+    auto count = [&](const std::string& label) {
+      auto it = instructions.counts.find(label);
+      return it == instructions.counts.end() ? -1.0 : it->second;
+    };
+    auto compare = [&](const std::string& name, const std::string& measured,
+                       const std::string& baselineWhat, const std::string& baseline, double per,
+                       double limit) {
+      const double m = count(measured);
+      const double b = count(baseline);
+      if (m < 0 || b <= 0) {
+        return table.Missing(name, instructions.error.empty() ? "not counted" : instructions.error);
+      }
+      table.CompareCounts(name, m / per, baselineWhat, b / per, limit);
+    };
+    for (const auto& scene : counted) {
+      const Scene& s = opened.at(scene);
+      compare("instructions: " + FrameLabel(scene, s), "frame:" + scene, BaselineOf(s.kind),
+              "bare:" + scene, kCountedFrames, 0);
+    }
+    compare("instructions: frame " + kArScene + ", " + std::to_string(kCountedRows) +
+                " extra UI objects, vs without",
+            "extra:" + kArScene, "without", "plain:" + kArScene, kCountedFrames, 1.1);
+    compare("instructions: load of " + std::to_string(kCountedRows) +
+                " UI objects (fresh Content), vs its parse",
+            "load:rows", "parse+clips", "parse:rows", 1, 3);
   }
   // Information: the cost against the scene's size, and start-up inside the process.
   for (std::size_t n : counts) {
