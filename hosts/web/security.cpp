@@ -162,7 +162,7 @@ std::string_view ContentTypeFor(std::string_view name) {
   struct Type {
     std::string_view extension, type;
   };
-  static constexpr std::array<Type, 12> kTypes{{
+  static constexpr std::array<Type, 13> kTypes{{
       {".html", "text/html; charset=utf-8"},
       {".js", "text/javascript; charset=utf-8"},
       {".css", "text/css; charset=utf-8"},
@@ -172,6 +172,7 @@ std::string_view ContentTypeFor(std::string_view name) {
       {".wav", "audio/wav"},
       {".webm", "video/webm"},
       {".mp4", "video/mp4"},
+      {".vtt", "text/vtt; charset=utf-8"},
       {".json", "application/json"},
       {".map", "application/json"},
       {".glb", "model/gltf-binary"},

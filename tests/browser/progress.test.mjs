@@ -5,7 +5,8 @@
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
-import { launch, loggedIn, modelNode, node, openApp, scene, shot, startApp, waitForModel } from "./harness.mjs";
+import { join } from "node:path";
+import { launch, loggedIn, modelNode, node, openApp, root, scene, shot, startApp, waitForModel } from "./harness.mjs";
 
 let browser;
 before(async () => {
@@ -118,6 +119,34 @@ test("the tips video plays with its controls", async () => {
     const length = await video.evaluate((v) => v.duration);
     assert.ok(length > 20 && length < 60, `duration ${length}`);
     await shot(page, "progress-03-tips-video");
+
+    // Its Spanish captions are on from the start, and say what the video says, in order.
+    const track = video.locator("track");
+    assert.deepEqual(await track.evaluate((t) => [t.kind, t.srclang, t.default, t.track.mode]),
+      ["captions", "es", true, "showing"]);
+    await page.waitForFunction(() => {
+      const t = document.querySelector("video track");
+      return t && t.readyState === 2 && t.track.cues.length > 0;
+    });
+    const cues = await video.evaluate((v) => [...v.querySelector("track").track.cues]
+      .map((c) => ({ start: c.startTime, end: c.endTime, text: c.text })));
+    const spoken = JSON.parse(readFileSync(join(root, "content/assets/herramientas.json"), "utf8"))
+      .files["consejos.webm"];
+    assert.equal(cues.map((c) => c.text.replace(/\s+/g, " ")).join(" "), spoken.text);
+    cues.forEach((c, i) => {
+      assert.ok(c.start < c.end && c.end <= length, `cue ${i}: ${c.start}-${c.end} of ${length}`);
+      if (i > 0) assert.ok(cues[i - 1].end <= c.start, `cue ${i} starts before the one before ends`);
+    });
+    // Seen on the video where the second tip is said.
+    await video.evaluate((v, at) => {
+      v.pause();
+      v.currentTime = at;
+    }, (cues[1].start + cues[1].end) / 2);
+    await page.waitForFunction(() => {
+      const active = document.querySelector("video track").track.activeCues;
+      return active && active.length === 1 && active[0].text.startsWith("Bebe agua");
+    });
+    await shot(page, "progress-03b-tips-video-captions");
   } finally {
     await app.stop();
   }

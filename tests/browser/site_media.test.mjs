@@ -167,3 +167,27 @@ test("the site's page plays a workout's clips from their Opus files, their lengt
     await context.close();
   }
 });
+
+test("the site's tips video shows its Spanish captions, served as WebVTT", async () => {
+  const context = await browser.newContext({ viewport: { width: 390, height: 844 }, hasTouch: true });
+  try {
+    const page = await context.newPage();
+    const vtt = page.waitForResponse((r) => new URL(r.url()).pathname === "/assets/consejos.vtt");
+    await page.goto(`${site.origin}/?fresh`);
+    await waitForModel(page, `m.scene !== ""`, { timeout: 60000 });
+    await loggedIn(page);
+    await page.getByRole("button", { name: "Consejos", exact: true }).tap();
+    const answer = await vtt;
+    assert.equal(answer.status(), 200);
+    assert.match(answer.headers()["content-type"], /^text\/vtt/);
+    await page.waitForFunction(() => {
+      const t = document.querySelector("video track");
+      return t && t.srclang === "es" && t.track.mode === "showing" && t.track.cues?.length > 0;
+    });
+    const text = await page.evaluate(() =>
+      [...document.querySelector("video track").track.cues].map((c) => c.text).join(" "));
+    assert.match(text.replace(/\s+/g, " "), /^Calienta cinco minutos antes de empezar/);
+  } finally {
+    await context.close();
+  }
+});

@@ -19,6 +19,7 @@ const TYPES = {
   ".opus": "audio/ogg",
   ".ogg": "audio/ogg",
   ".webm": "video/webm",
+  ".vtt": "text/vtt; charset=utf-8",
   ".txt": "text/plain; charset=utf-8",
 };
 

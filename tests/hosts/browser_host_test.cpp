@@ -53,6 +53,7 @@ TEST(BrowserSecurity, FileNamesThatCouldLeaveTheirFolderAreRefused) {
   EXPECT_FALSE(web::PlainFileName(std::string(129, 'a')));
   EXPECT_EQ(web::ContentTypeFor("x.sqlite3"), "");
   EXPECT_EQ(web::ContentTypeFor("x.svg"), "image/svg+xml");
+  EXPECT_EQ(web::ContentTypeFor("consejos.vtt"), "text/vtt; charset=utf-8");
 }
 
 TEST(BrowserSecurity, TokensAreLongRandomAndComparedWhole) {

@@ -191,6 +191,21 @@ window.addEventListener("keydown", () => takeSound(), { once: true });
 
 // ---- the tips video -----------------------------------------------------------------------
 
+// A video's Spanish captions are the WebVTT file of its name beside it (consejos.webm:
+// consejos.vtt), shown from the start; the video's own controls turn them off.
+function captionsFor(el: HTMLVideoElement, clip: string): void {
+  el.querySelectorAll("track").forEach((t) => t.remove());
+  const track = document.createElement("track");
+  track.kind = "captions";
+  track.srclang = "es";
+  track.label = "Español";
+  track.default = true;
+  track.src = `/assets/${encodeURIComponent(clip.replace(/\.[^.]*$/, ""))}.vtt`;
+  el.append(track);
+  // `default` shows a track that is there when the video starts; one added later is shown here.
+  track.track.mode = "showing";
+}
+
 const videos = new Map<number, HTMLVideoElement>();
 function showVideos(model: ScreenModel): void {
   const live = new Set<number>();
@@ -223,7 +238,10 @@ function showVideos(model: ScreenModel): void {
     }
     if (holder && el.parentElement !== holder) holder.append(el);
     const src = v.clip ? `/assets/${encodeURIComponent(v.clip)}` : "";
-    if (src && !el.src.endsWith(src)) el.src = src;
+    if (src && !el.src.endsWith(src)) {
+      el.src = src;
+      captionsFor(el, v.clip);
+    }
     el.loop = v.loop ?? false;
     // The app's start and stop reach the video when they happen; in between, its own controls
     // (pause, play, mute) are the person's and are not undone here.
