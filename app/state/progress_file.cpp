@@ -26,6 +26,11 @@ constexpr std::string_view kFormat = "entrena-progreso";
 
 bool IsUnlockKey(std::string_view key) { return catalogue::FieldOfUnlockKey(key).has_value(); }
 
+// "1 sesión", "3 sesiones".
+std::string Sessions(std::size_t n) {
+  return std::to_string(n) + (n == 1 ? " sesión" : " sesiones");
+}
+
 ProgressOutcome Refusal(ProgressCode code, std::string where, std::string error) {
   return ProgressOutcome{code, std::move(where), std::move(error)};
 }
@@ -160,6 +165,8 @@ std::string_view CodeName(ProgressCode code) {
       return "not-kept";
     case ProgressCode::kNotSaved:
       return "not-saved";
+    case ProgressCode::kAsksFirst:
+      return "asks-first";
   }
   return "unknown";
 }
@@ -189,6 +196,9 @@ std::string SpanishReason(const ProgressOutcome& outcome) {
     case ProgressCode::kNotSaved:
       return "está en la app, pero aún no se pudo guardar en este dispositivo; se guardará en "
              "cuanto se pueda";
+    case ProgressCode::kAsksFirst:
+      return "reemplazará tu historial (" + Sessions(outcome.replaces) + ") por el del archivo (" +
+             Sessions(outcome.brings) + ")";
   }
   return "";
 }
@@ -371,6 +381,24 @@ ProgressOutcome ImportIntoRunningApp(engine::Runtime& runtime, const Progress& p
   // Unless nothing was changed, the store's copy now holds the import: what is on show follows.
   if (done.code != ProgressCode::kNotKept) Follow(runtime);
   return done;
+}
+
+std::size_t SessionsReplaced(const engine::Prefs& prefs, const Progress& progress) {
+  return progress.history ? Workouts(prefs).size() : 0;
+}
+
+ProgressOutcome ImportAskingFirst(engine::Runtime& runtime, const Progress& progress,
+                                  std::optional<std::size_t> agreed) {
+  const std::size_t replaces = SessionsReplaced(runtime.GetPrefs(), progress);
+  if (replaces > 0 && agreed != replaces) {
+    ProgressOutcome ask = Refusal(ProgressCode::kAsksFirst, "",
+                                  "it would replace the " + std::to_string(replaces) +
+                                      " stored sessions, which the person has not agreed to");
+    ask.replaces = replaces;
+    ask.brings = progress.history->size();
+    return ask;
+  }
+  return ImportIntoRunningApp(runtime, progress);
 }
 
 ProgressOutcome UndoImportInRunningApp(engine::Runtime& runtime) {

@@ -47,12 +47,16 @@ enum class ProgressCode {
   kNothingToUndo,  // no import has been made here yet
   kNotKept,        // the progress it would replace could not be kept aside; nothing was changed
   kNotSaved,       // applied, but the store could not be written (yet)
+  kAsksFirst,      // it would replace stored sessions the person has not agreed to replace
 };
 
 struct ProgressOutcome {
   ProgressCode code = ProgressCode::kOk;
   std::string where;  // the part at fault ("historial[2].fecha"), for kUnknownPart and kBadPart
   std::string error;  // the whole reason in English, for the terminal and the log
+  // For kAsksFirst: the stored sessions the import would replace, and the file's own.
+  std::size_t replaces = 0;
+  std::size_t brings = 0;
 
   bool Ok() const { return code == ProgressCode::kOk; }
 };
@@ -87,6 +91,15 @@ ProgressOutcome UndoImportInStore(engine::Prefs& prefs, const std::filesystem::p
 // screen on show then follow the store, so nothing older is written back over it. kNotSaved
 // means the import stays in memory and is saved by a later commit.
 ProgressOutcome ImportIntoRunningApp(engine::Runtime& runtime, const Progress& progress);
+
+// The stored sessions that importing `progress` would put its own history in place of: the
+// whole stored history when the file brings one, else none.
+std::size_t SessionsReplaced(const engine::Prefs& prefs, const Progress& progress);
+// The page's import: one that replaces stored sessions is made only when the person agreed to
+// replace as many as it would (`agreed`, the count they were told); else nothing changes and
+// the outcome is kAsksFirst with the counts to ask with. One that replaces none goes ahead.
+ProgressOutcome ImportAskingFirst(engine::Runtime& runtime, const Progress& progress,
+                                  std::optional<std::size_t> agreed);
 ProgressOutcome UndoImportInRunningApp(engine::Runtime& runtime);
 
 }  // namespace app

@@ -7,7 +7,9 @@
 #include <emscripten/bind.h>
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -16,6 +18,7 @@
 #include "engine/web/web.hpp"
 #include "hosts/common/app_instance.hpp"
 #include "hosts/common/driver.hpp"
+#include "hosts/common/progress_answer.hpp"
 #include "hosts/common/screen_model.hpp"
 #include "hosts/web/browser_web_view.hpp"
 #include "hosts/web/input.hpp"
@@ -111,15 +114,18 @@ class WorkerApp {
     return app::ProgressToJson(app::ReadProgress(app_->GetRuntime().GetPrefs()));
   }
 
-  // Imports a progress file, all or nothing, as serve's POST /import does.
-  std::string Import(const std::string& text) {
+  // Imports a progress file, all or nothing, as serve's POST /import does; `agreed` is the
+  // count of stored sessions the person agreed to replace (?reemplaza=N), -1 when not asked.
+  std::string Import(const std::string& text, double agreed) {
     app::ProgressOutcome why;
     const std::optional<app::Progress> progress = app::ParseProgress(text, why);
     if (!progress) {
       return ProgressAnswer(why.code == app::ProgressCode::kTooLarge ? 413 : 400, why,
                             "; nothing was imported");
     }
-    const app::ProgressOutcome done = app::ImportIntoRunningApp(app_->GetRuntime(), *progress);
+    const app::ProgressOutcome done = app::ImportAskingFirst(
+        app_->GetRuntime(), *progress,
+        agreed >= 0 ? std::optional<std::size_t>(static_cast<std::size_t>(agreed)) : std::nullopt);
     pendingEvent_ = Publish();
     return ProgressAnswer(500, done, "; nothing was imported");
   }
@@ -180,12 +186,8 @@ class WorkerApp {
 
   // What came of an import, as serve answers it: the code and the reason in the app's words.
   std::string ProgressAnswer(int status, const app::ProgressOutcome& o, const char* nothing) {
-    if (o.Ok()) return Answer(200, {{"applied", true}, {"version", stream_.Version()}});
-    const bool changed = o.code == app::ProgressCode::kNotSaved;
-    return Answer(status, {{"applied", false},
-                           {"code", app::CodeName(o.code)},
-                           {"reason", app::SpanishReason(o)},
-                           {"error", o.error + (changed ? "" : nothing)}});
+    host::ProgressAnswer answer = host::AnswerProgress(o, status, stream_.Version(), nothing);
+    return Answer(answer.status, std::move(answer.body));
   }
 
   std::string Publish() {

@@ -14,6 +14,7 @@
 //   {"type": "planes", "planes": [{"position": P, "rotation": R, "halfExtent": H}, ...]}
 //   {"type": "web", "id": ID, "load": N, "event": "started|loaded|error|fromPage", "text": "..."}
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -70,6 +71,7 @@ struct ExportInput {};
 // POST /import: a progress file already read and checked whole; applied all at once.
 struct ImportInput {
   app::Progress progress;
+  std::optional<std::size_t> agreed;  // the stored sessions the person agreed to replace
 };
 // POST /import/undo: puts back the progress the last import replaced.
 struct UndoImportInput {};

@@ -113,7 +113,8 @@ InputOutcome Apply(host::Driver& driver, BrowserWebViews& views, PageInput& inpu
     out.text = app::ProgressToJson(app::ReadProgress(driver.GetRuntime().GetPrefs()));
     out.applied = true;
   } else if (auto* imported = std::get_if<ImportInput>(&input)) {
-    out = ProgressDone(app::ImportIntoRunningApp(driver.GetRuntime(), imported->progress));
+    out = ProgressDone(
+        app::ImportAskingFirst(driver.GetRuntime(), imported->progress, imported->agreed));
   } else if (std::holds_alternative<UndoImportInput>(input)) {
     out = ProgressDone(app::UndoImportInRunningApp(driver.GetRuntime()));
   }

@@ -11,16 +11,19 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <deque>
 #include <functional>
 #include <optional>
+#include <system_error>
 
 #include "app/state/progress_file.hpp"
 #include "engine/core/log.hpp"
 #include "engine/web/web.hpp"
+#include "hosts/common/progress_answer.hpp"
 
 namespace web {
 
@@ -689,15 +692,12 @@ void Server::Configure(Listener& server) {
   // app's words for the page, the reason in English for whoever wants the detail.
   auto progressAnswer = [json](httplib::Response& res, int status, const app::ProgressOutcome& o,
                                long version, const char* nothing) {
-    if (o.Ok()) return json(res, 200, {{"applied", true}, {"version", version}});
-    const bool changed = o.code == app::ProgressCode::kNotSaved;
-    json(res, status,
-         {{"applied", false},
-          {"code", app::CodeName(o.code)},
-          {"reason", app::SpanishReason(o)},
-          {"error", o.error + (changed ? "" : nothing)}});
+    const host::ProgressAnswer answer = host::AnswerProgress(o, status, version, nothing);
+    json(res, answer.status, answer.body);
   };
-  server.Post("/import", [json, runOnFrame, progressAnswer](const httplib::Request&,
+  // An import that would replace stored sessions is made once the person agreed to replace
+  // that many (?reemplaza=N); else it is answered 409 "asks-first" with the counts to ask with.
+  server.Post("/import", [json, runOnFrame, progressAnswer](const httplib::Request& req,
                                                             httplib::Response& res,
                                                             const httplib::ContentReader& reader) {
     std::string body;
@@ -716,7 +716,15 @@ void Server::Configure(Listener& server) {
       return progressAnswer(res, why.code == app::ProgressCode::kTooLarge ? 413 : 400, why, 0,
                             "; nothing was imported");
     }
-    const std::optional<InputOutcome> outcome = runOnFrame(ImportInput{std::move(*progress)}, res);
+    std::optional<std::size_t> agreed;
+    if (req.has_param("reemplaza")) {
+      const std::string n = req.get_param_value("reemplaza");
+      std::size_t value = 0;
+      const auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), value);
+      if (ec == std::errc() && end == n.data() + n.size()) agreed = value;
+    }
+    const std::optional<InputOutcome> outcome =
+        runOnFrame(ImportInput{std::move(*progress), agreed}, res);
     if (!outcome) return;
     progressAnswer(res, 500, outcome->progress, outcome->version, "; nothing was imported");
   });

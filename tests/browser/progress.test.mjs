@@ -6,7 +6,7 @@ import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
-import { launch, loggedIn, modelNode, node, openApp, root, scene, shot, startApp, waitForModel } from "./harness.mjs";
+import { accessibilityProblems, launch, loggedIn, modelNode, node, openApp, root, scene, shot, startApp, waitForModel } from "./harness.mjs";
 
 let browser;
 before(async () => {
@@ -234,3 +234,82 @@ test("the progress is exported as a download, a damaged file is refused whole, a
     await app.stop();
   }
 });
+
+// An import that would replace stored sessions asks first, saying how many; cancelling changes
+// nothing. One that replaces none asks nothing. On a phone and on a laptop, the bar and the
+// question inside the window.
+for (const size of [{ width: 390, height: 844, hasTouch: true, name: "phone" },
+  { width: 1366, height: 768, hasTouch: false, name: "laptop" }]) {
+  test(`an import that replaces stored sessions asks first with their count (${size.name})`, async () => {
+    const app = await startApp();
+    try {
+      const page = await openApp(browser, app, size);
+      await loggedIn(page);
+      await page.getByRole("button", { name: "Mi progreso", exact: true }).click();
+      await scene(page, "Progreso");
+      const bar = page.locator("#progress-file");
+      await bar.waitFor({ state: "visible" });
+      const inside = async (locator) => {
+        const box = await locator.boundingBox();
+        assert.ok(box && box.x >= 0 && box.y >= 0 && box.x + box.width <= size.width &&
+          box.y + box.height <= size.height, `${JSON.stringify(box)} in ${size.width}x${size.height}`);
+      };
+      await inside(bar);
+      await shot(page, `progress-06-bar-${size.name}`);
+      const upload = page.getByLabel("Importar progreso");
+      const result = page.locator("#progress-file-result");
+      const dialog = page.getByRole("dialog", { name: "¿Reemplazar tu historial?" });
+      const row = (day) => ({ fecha: `2026-01-0${day} 10:00:00`, ejercicio: "abs", minutos: 5 });
+      const importing = async (name, historial) => {
+        await page.evaluate(() => { document.getElementById("progress-file-result").textContent = ""; });
+        await upload.setInputFiles({
+          name, mimeType: "application/json",
+          buffer: Buffer.from(JSON.stringify({ formato: "entrena-progreso", version: 1, historial })),
+        });
+      };
+      const imported = (name) => page.waitForFunction((n) =>
+        document.getElementById("progress-file-result").textContent === `Progreso importado de ${n}.`, name);
+      const total = (text) => waitForModel(page, `m.nodes.some((n) => n.path === "Canvas/Total" &&
+        n.text.value.startsWith(${JSON.stringify(text)}))`);
+
+      // Nothing on nothing, then two sessions on nothing: no question.
+      await importing("vacio.json", []);
+      await imported("vacio.json");
+      await importing("dos.json", [row(1), row(2)]);
+      await imported("dos.json");
+      await total("En total: 2 entrenamientos");
+      assert.equal(await dialog.isVisible(), false);
+
+      // One session in place of the two: asked, with both counts; cancelled, nothing changes.
+      await importing("uno.json", [row(3)]);
+      await dialog.waitFor({ state: "visible" });
+      assert.equal(await page.locator("#import-question-text").textContent(),
+        "Importar uno.json reemplazará tu historial (2 sesiones) por el del archivo (1 sesión). " +
+        "Podrás volver atrás con «Deshacer importación».");
+      await inside(dialog);
+      await shot(page, `progress-07-import-question-${size.name}`);
+      assert.deepEqual(await accessibilityProblems(page), []);
+      await page.getByRole("button", { name: "Cancelar" }).click();
+      await page.waitForFunction(() =>
+        document.getElementById("progress-file-result").dataset.code === "cancelled");
+      assert.equal(await result.textContent(), "No se importó nada de uno.json: tu progreso sigue como estaba.");
+      assert.equal(await dialog.isVisible(), false);
+      await total("En total: 2 entrenamientos");
+      const [download] = await Promise.all([
+        page.waitForEvent("download"),
+        page.getByRole("link", { name: "Exportar progreso" }).click(),
+      ]);
+      assert.equal(JSON.parse(readFileSync(await download.path(), "utf8")).historial.length, 2);
+
+      // Asked again and agreed: replaced.
+      await importing("uno.json", [row(3)]);
+      await dialog.waitFor({ state: "visible" });
+      await page.getByRole("button", { name: "Reemplazar" }).click();
+      await imported("uno.json");
+      await total("En total: 1 entrenamiento");
+      await inside(bar);
+    } finally {
+      await app.stop();
+    }
+  });
+}

@@ -202,3 +202,41 @@ test("a new build replaces the cached one on the next visit, and the page says s
     rmSync(copy, { recursive: true, force: true });
   }
 });
+
+test("an import that replaces stored sessions asks first with their count; cancelled, nothing changes", async () => {
+  const profile = mkdtempSync(join(tmpdir(), "entrena-site-"));
+  try {
+    const { context, page } = await openProfile(profile);
+    await visit(page, "?fresh");
+    await loggedIn(page, "Ana");
+    assert.equal(await progressTotal(page), "En total: 0 entrenamientos · 0 min");
+    const upload = page.getByLabel("Importar progreso");
+    const dialog = page.getByRole("dialog", { name: "¿Reemplazar tu historial?" });
+    const row = (day) => ({ fecha: `2026-01-0${day} 10:00:00`, ejercicio: "abs", minutos: 5 });
+    const importing = (name, historial) => upload.setInputFiles({
+      name, mimeType: "application/json",
+      buffer: Buffer.from(JSON.stringify({ formato: "entrena-progreso", version: 1, historial })),
+    });
+    const result = (text) => page.waitForFunction((t) =>
+      document.getElementById("progress-file-result").textContent === t, text);
+    const total = (text) => waitForModel(page, `m.nodes.some((n) => n.path === "Canvas/Total" &&
+      n.text.value.startsWith(${JSON.stringify(text)}))`);
+    await importing("dos.json", [row(1), row(2)]);
+    await result("Progreso importado de dos.json.");
+    await total("En total: 2 entrenamientos");
+    await importing("uno.json", [row(3)]);
+    await dialog.waitFor({ state: "visible" });
+    assert.match(await dialog.textContent(), /reemplazará tu historial \(2 sesiones\) por el del archivo \(1 sesión\)/);
+    await shot(page, "site-import-question");
+    await page.getByRole("button", { name: "Cancelar" }).tap();
+    await result("No se importó nada de uno.json: tu progreso sigue como estaba.");
+    await total("En total: 2 entrenamientos");
+    await importing("uno.json", [row(3)]);
+    await page.getByRole("button", { name: "Reemplazar" }).tap();
+    await result("Progreso importado de uno.json.");
+    await total("En total: 1 entrenamiento");
+    await context.close();
+  } finally {
+    rmSync(profile, { recursive: true, force: true });
+  }
+});

@@ -127,7 +127,7 @@ function answer(seq, json) {
 
 function handle(m) {
   if (m.kind === "input") answer(m.seq, app.input(m.body));
-  else if (m.kind === "import") answer(m.seq, app.importProgress(m.text));
+  else if (m.kind === "import") answer(m.seq, app.importProgress(m.text, m.agreed ?? -1));
   else if (m.kind === "undoImport") answer(m.seq, app.undoImport());
   else if (m.kind === "export") post({ kind: "exported", seq: m.seq, text: app.exportProgress() });
   else if (m.kind === "whole") post({ kind: "event", text: app.whole() });

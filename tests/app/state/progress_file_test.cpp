@@ -6,7 +6,9 @@
 #include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/menus/settings.hpp"
 #include "app/state/progress_rules.hpp"
@@ -286,13 +288,19 @@ TEST_F(StoreImport, WhenWhatItReplacesCannotBeKeptNothingIsImported) {
   EXPECT_FALSE(prefs->HasDirty());
 }
 
-TEST(ProgressFile, ANameChangedInSettingsReadsBackFromAnExport) {
+// The shipped app on a store in memory, on its menu.
+std::unique_ptr<host::AppInstance> MenuApp() {
   host::AppSetup setup;
   setup.content = ENTRENA_FIXTURES "/../../content";
   setup.prefs = std::make_unique<engine::MemoryPrefs>();
-  host::AppInstance app(std::move(setup));
-  ASSERT_EQ(app.Load("Menu"), "");
-  engine::Runtime& rt = app.GetRuntime();
+  auto app = std::make_unique<host::AppInstance>(std::move(setup));
+  EXPECT_EQ(app->Load("Menu"), "");
+  return app;
+}
+
+TEST(ProgressFile, ANameChangedInSettingsReadsBackFromAnExport) {
+  const auto app = MenuApp();
+  engine::Runtime& rt = app->GetRuntime();
   rt.Tick(1 / 60.f);
   engine::Object* settings = rt.FindPath("Canvas/Configuracion");
   ASSERT_NE(settings, nullptr);
@@ -349,6 +357,67 @@ TEST(ProgressFile, AnImportTheStoreCannotSaveYetIsOnShowAndSavedByALaterCommit) 
   store.failing = false;
   rt.Tick(1 / 60.f);
   EXPECT_FALSE(rt.GetPrefs().HasDirty());
+}
+
+// The page's import asks before it replaces stored sessions: how many, counted from the store
+// and the file, and made only once the person agreed to that many.
+TEST(ProgressFile, AnImportThatReplacesStoredSessionsAsksFirstWithTheirCount) {
+  const app::WorkoutRecord row{"2026-01-05 10:00:00", "abs", 5};
+  struct Case {
+    std::size_t stored;
+    std::optional<std::size_t> file;  // the file's sessions; none: it leaves the history out
+    std::optional<std::size_t> agreed;
+    std::size_t replaces;
+    bool asks;
+  } const cases[] = {
+      {0, 0, std::nullopt, 0, false},             // nothing on nothing: no question
+      {0, 2, std::nullopt, 0, false},             // nothing stored is replaced
+      {3, std::nullopt, std::nullopt, 0, false},  // the history is kept
+      {3, 0, std::nullopt, 3, true},
+      {3, 1, std::nullopt, 3, true},
+      {3, 1, 2, 3, true},  // agreed to another count: asked again
+      {3, 1, 3, 3, false},
+      {1, 2, std::nullopt, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.stored << " stored, " << (c.file ? *c.file : 99)
+                                    << " in the file, agreed " << (c.agreed ? *c.agreed : 99));
+    const auto app = MenuApp();
+    engine::Runtime& rt = app->GetRuntime();
+    app::ReplaceWorkouts(rt.GetPrefs(), std::vector<app::WorkoutRecord>(c.stored, row));
+    ASSERT_TRUE(rt.GetPrefs().Commit());
+    Progress progress;
+    progress.name = "Luz";
+    if (c.file) progress.history = std::vector<app::WorkoutRecord>(*c.file, row);
+    EXPECT_EQ(app::SessionsReplaced(rt.GetPrefs(), progress), c.replaces);
+
+    const ProgressOutcome done = app::ImportAskingFirst(rt, progress, c.agreed);
+    if (c.asks) {
+      EXPECT_EQ(done.code, ProgressCode::kAsksFirst);
+      EXPECT_EQ(done.replaces, c.replaces);
+      EXPECT_EQ(done.brings, *c.file);
+      // Nothing changed.
+      EXPECT_EQ(app::Workouts(rt.GetPrefs()).size(), c.stored);
+      EXPECT_EQ(rt.GetPrefs().GetString("Usuario"), "");
+    } else {
+      EXPECT_EQ(done.code, ProgressCode::kOk) << done.error;
+      EXPECT_EQ(app::Workouts(rt.GetPrefs()).size(), c.file ? *c.file : c.stored);
+      EXPECT_EQ(rt.GetPrefs().GetString("Usuario"), "Luz");
+    }
+  }
+}
+
+TEST(ProgressFile, TheQuestionSaysTheCountsInSpanish) {
+  ProgressOutcome ask{ProgressCode::kAsksFirst, "", ""};
+  ask.replaces = 3;
+  ask.brings = 1;
+  EXPECT_EQ(app::CodeName(ask.code), "asks-first");
+  EXPECT_EQ(app::SpanishReason(ask),
+            "reemplazará tu historial (3 sesiones) por el del archivo (1 sesión)");
+  ask.replaces = 1;
+  ask.brings = 0;
+  EXPECT_EQ(app::SpanishReason(ask),
+            "reemplazará tu historial (1 sesión) por el del archivo (0 sesiones)");
 }
 
 }  // namespace

@@ -293,6 +293,7 @@ interface ProgressAnswer {
   code?: string;
   reason?: string;
   error?: string;
+  replaces?: number;
 }
 
 function reasonOf(status: number, answer: ProgressAnswer): string {
@@ -302,8 +303,8 @@ function reasonOf(status: number, answer: ProgressAnswer): string {
   return `la app respondió con el error ${status}`;
 }
 
-async function progressRequest(path: ProgressPath, body?: string): Promise<[number, ProgressAnswer]> {
-  const res = await transport.progress(path, body ?? "");
+async function progressRequest(path: ProgressPath, body?: string, agreed?: number): Promise<[number, ProgressAnswer]> {
+  const res = await transport.progress(path, body ?? "", agreed);
   const answer = res.body as ProgressAnswer;
   return [res.status === 200 && answer.applied ? 200 : res.status, answer];
 }
@@ -351,13 +352,52 @@ window.addEventListener("resize", placeProgressFile); // after fit(), registered
 const importInput = document.getElementById("import-progress") as HTMLInputElement;
 const undoImport = document.getElementById("undo-import") as HTMLButtonElement;
 const progressResult = document.getElementById("progress-file-result")!;
+// An import that would replace stored sessions: the app says how many, the person is asked,
+// and only a yes sends it again, agreeing to that many. "true" when they agreed.
+const question = document.getElementById("import-question") as HTMLDialogElement;
+const questionText = document.getElementById("import-question-text")!;
+function agrees(text: string): Promise<boolean> {
+  questionText.textContent = text;
+  question.showModal();
+  return new Promise((done) => {
+    const answered = (yes: boolean) => (): void => {
+      replace.removeEventListener("click", onYes);
+      cancel.removeEventListener("click", onNo);
+      question.removeEventListener("cancel", onNo);
+      if (question.open) question.close();
+      importInput.focus();
+      done(yes);
+    };
+    const replace = document.getElementById("import-replace")!;
+    const cancel = document.getElementById("import-cancel")!;
+    const onYes = answered(true);
+    const onNo = answered(false);
+    replace.addEventListener("click", onYes);
+    cancel.addEventListener("click", onNo);
+    question.addEventListener("cancel", onNo); // Escape
+  });
+}
+
 importInput.addEventListener("change", async () => {
   const file = importInput.files?.[0];
   importInput.value = "";
   if (!file) return;
   progressResult.textContent = "Importando…";
+  delete progressResult.dataset.code;
   try {
-    const [status, answer] = await progressRequest("/import", await file.text());
+    const text = await file.text();
+    let [status, answer] = await progressRequest("/import", text);
+    // Asked again if the history changed while the question was open.
+    while (answer.code === "asks-first" && typeof answer.replaces === "number") {
+      progressResult.textContent = "";
+      if (!(await agrees(`Importar ${file.name} ${answer.reason}. Podrás volver atrás con «Deshacer importación».`))) {
+        progressResult.textContent = `No se importó nada de ${file.name}: tu progreso sigue como estaba.`;
+        progressResult.title = "";
+        progressResult.dataset.code = "cancelled";
+        return;
+      }
+      [status, answer] = await progressRequest("/import", text, answer.replaces);
+    }
     showOutcome({
       ok: `Progreso importado de ${file.name}.`,
       subject: `El progreso de ${file.name}`,

@@ -6,11 +6,20 @@
 // What the app answers to an input or an import: the HTTP status serve gives and its body.
 export interface Answer {
   status: number;
-  body: { applied?: boolean; error?: string; version?: number; code?: string; reason?: string };
+  body: {
+    applied?: boolean;
+    error?: string;
+    version?: number;
+    code?: string;
+    reason?: string;
+    // "asks-first": the stored sessions the import would replace, and the file's own.
+    replaces?: number;
+    brings?: number;
+  };
 }
 
-// serve's addresses for importing a progress file (its text the body) and for undoing the last
-// import.
+// serve's addresses for importing a progress file (its text the body; ?reemplaza=N once the
+// person agreed to replace N stored sessions) and for undoing the last import.
 export type ProgressPath = "/import" | "/import/undo";
 
 export interface ModelListener {
@@ -28,9 +37,9 @@ export interface Transport {
   connect(listener: ModelListener): void;
   // Sends one input (the body of serve's POST /input); rejects when the app cannot be reached.
   send(input: object): Promise<Answer>;
-  // Imports a progress file (its text) or undoes the last import; rejects when the app cannot
-  // be reached.
-  progress(path: ProgressPath, body: string): Promise<Answer>;
+  // Imports a progress file (its text; `agreed`: the stored sessions the person agreed to
+  // replace) or undoes the last import; rejects when the app cannot be reached.
+  progress(path: ProgressPath, body: string, agreed?: number): Promise<Answer>;
 }
 
 // ---- served by `entrena serve` ------------------------------------------------------------
@@ -68,8 +77,8 @@ class ServerTransport implements Transport {
     return post("/input", JSON.stringify(input));
   }
 
-  progress(path: ProgressPath, body: string): Promise<Answer> {
-    return post(path, body);
+  progress(path: ProgressPath, body: string, agreed?: number): Promise<Answer> {
+    return post(agreed === undefined ? path : `${path}?reemplaza=${agreed}`, body);
   }
 }
 
@@ -150,8 +159,8 @@ class WorkerTransport implements Transport {
     return this.ask({ kind: "input", body: JSON.stringify(input) }).then(toAnswer);
   }
 
-  progress(path: ProgressPath, body: string): Promise<Answer> {
-    const message = path === "/import" ? { kind: "import", text: body } : { kind: "undoImport" };
+  progress(path: ProgressPath, body: string, agreed?: number): Promise<Answer> {
+    const message = path === "/import" ? { kind: "import", text: body, agreed } : { kind: "undoImport" };
     return this.ask(message).then(toAnswer);
   }
 
