@@ -64,6 +64,60 @@ struct ModelCheck {
     }
   }
 
+  // A machine: fixed parts, levers that turn about a pivot (on the x or y axis) to follow a
+  // bone's point, and fixed grips; the clip that works it.
+  void Machine(const json& model) const {
+    if (!model.contains("clip") || !model["clip"].is_string()) {
+      Fail("clip", "expected the name of the clip that works the machine");
+    }
+    if (!model.contains("parts")) {
+      Fail("parts", "expected an array of parts");
+    } else {
+      Parts(model["parts"], "parts");
+    }
+    const json* levers = model.contains("levers") ? &model["levers"] : nullptr;
+    if (!levers || !levers->is_array()) return Fail("levers", "expected an array of levers");
+    for (std::size_t i = 0; i < levers->size(); ++i) {
+      const std::string at = "levers[" + std::to_string(i) + "]";
+      const json& l = (*levers)[i];
+      if (!l.is_object()) {
+        Fail(at, "expected a lever object");
+        continue;
+      }
+      if (!l.contains("name") || !l["name"].is_string()) Fail(at + ".name", "expected a name");
+      for (const char* key : {"pivot", "end"}) {
+        if (!l.contains(key)) {
+          Fail(at + "." + key, "expected an array of 3 finite numbers");
+        } else {
+          Numbers(l[key], 3, at + "." + key);
+        }
+      }
+      if (!l.contains("axis") || (l["axis"] != "x" && l["axis"] != "y")) {
+        Fail(at + ".axis", "expected \"x\" or \"y\"");
+      }
+      const json* follow = l.contains("follow") ? &l["follow"] : nullptr;
+      if (!follow || !follow->is_object() || !follow->contains("bone") ||
+          !(*follow)["bone"].is_string() || !follow->contains("at")) {
+        Fail(at + ".follow", "expected the \"bone\" and the point \"at\" it follows");
+      } else {
+        Numbers((*follow)["at"], 3, at + ".follow.at");
+      }
+      if (l.contains("parts")) Parts(l["parts"], at + ".parts");
+    }
+    if (!model.contains("grips")) return;
+    const json& grips = model["grips"];
+    if (!grips.is_array()) return Fail("grips", "expected an array of grips");
+    for (std::size_t i = 0; i < grips.size(); ++i) {
+      const std::string at = "grips[" + std::to_string(i) + "]";
+      const json& g = grips[i];
+      if (!g.is_object() || !g.contains("name") || !g["name"].is_string() || !g.contains("at")) {
+        Fail(at, "expected a grip with a \"name\" and its point \"at\"");
+      } else {
+        Numbers(g["at"], 3, at + ".at");
+      }
+    }
+  }
+
   void Figure(const json& model) const {
     std::set<std::string, std::less<>> bones;
     const json* list = model.contains("bones") ? &model["bones"] : nullptr;
@@ -197,8 +251,10 @@ void CheckModels(const std::filesystem::path& root, std::vector<std::string>& er
       } else {
         check.Parts(model["parts"], "parts");
       }
+    } else if (kind == "machine") {
+      check.Machine(model);
     } else {
-      check.Fail("kind", "expected \"figure\" or \"shapes\"");
+      check.Fail("kind", "expected \"figure\", \"shapes\" or \"machine\"");
     }
   }
 }

@@ -57,13 +57,22 @@ class Clip {
     if (span <= 0) span += length;
     if (into < 0) into += length;
     const u = n === 1 ? 0 : Math.min(1, Math.max(0, into / span));
-    const w = u * u * (3 - 2 * u);
+    const w = ease(u, !!this.data.keys[i].pass, !!this.data.keys[(i + 1) % n].pass);
     out.root.copy(a.root).lerp(b.root, w);
     for (const [bone, q] of a.pose) {
       const target = out.pose.get(bone);
       if (target) target.copy(q).slerp(b.pose.get(bone)!, w);
     }
   }
+}
+
+// How far between two keys at `u` of the way: eased out of and into a key where the motion
+// stops, straight through one it passes.
+function ease(u: number, fromPass: boolean, toPass: boolean): number {
+  if (fromPass && toPass) return u;
+  if (fromPass) return u * (2 - u);
+  if (toPass) return u * u;
+  return u * u * (3 - 2 * u);
 }
 
 function emptySample(bones: string[]): Sampled {
@@ -112,6 +121,38 @@ export class Figure {
     this.a = emptySample(this.boneNames);
     this.b = emptySample(this.boneNames);
     this.current = { clip: this.clips.get(file.animator.idle)!, start: 0 };
+  }
+
+  // Draws `object` in the body's frame (a machine made in the figure's own frame), with the
+  // figure's pose and size; the views then frame it with the figure.
+  attach(object: THREE.Object3D): void {
+    this.body.add(object);
+    this.attached.add(object);
+    this.boxes.clear();
+  }
+
+  detach(object: THREE.Object3D): void {
+    object.removeFromParent();
+    this.attached.delete(object);
+    this.boxes.clear();
+  }
+
+  // The point `at` of `bone`'s frame, in the body's frame, as posed now.
+  point(bone: string, at: Vec3, out = new THREE.Vector3()): THREE.Vector3 {
+    out.set(...at);
+    let o: THREE.Object3D | null = this.joints.get(bone) ?? null;
+    while (o && o !== this.body) {
+      o.updateMatrix();
+      out.applyMatrix4(o.matrix);
+      o = o.parent;
+    }
+    return out;
+  }
+
+  // The same point in the world.
+  worldPoint(bone: string, at: Vec3): THREE.Vector3 {
+    this.body.updateMatrixWorld(true);
+    return this.body.localToWorld(this.point(bone, at));
   }
 
   // The clip that the parameters choose: the first true parameter that names one, else idle.
@@ -218,6 +259,13 @@ export class Figure {
       // Hands and feet reach past their joints.
       box.expandByScalar(0.22);
       box.min.y = Math.min(box.min.y + 0.22, 0);
+      // And what is attached to the body, turned as the body is.
+      this.body.updateMatrix();
+      for (const o of this.attached) {
+        o.updateMatrix();
+        const own = visibleBoxIn(o);
+        if (!own.isEmpty()) box.union(own.applyMatrix4(o.matrix).applyMatrix4(this.body.matrix));
+      }
       this.boneNames.forEach((n, i) => this.joints.get(n)!.quaternion.copy(saved[i]));
       this.joints.get(this.rootBone)!.position.copy(savedRoot);
       this.boxes.set(clip.name, box);
@@ -226,4 +274,21 @@ export class Figure {
   }
 
   private readonly boxes = new Map<string, THREE.Box3>();
+  private readonly attached = new Set<THREE.Object3D>();
+}
+
+// The box of `object`'s meshes in its own frame.
+function visibleBoxIn(object: THREE.Object3D): THREE.Box3 {
+  const box = new THREE.Box3();
+  object.updateMatrixWorld(true);
+  const inverse = object.matrixWorld.clone().invert();
+  const b = new THREE.Box3();
+  object.traverse((c) => {
+    const mesh = c as THREE.Mesh;
+    if (!mesh.isMesh || !mesh.visible) return;
+    mesh.geometry.computeBoundingBox();
+    b.copy(mesh.geometry.boundingBox!).applyMatrix4(mesh.matrixWorld).applyMatrix4(inverse);
+    box.union(b);
+  });
+  return box;
 }

@@ -7,6 +7,7 @@
 
 import * as THREE from "three";
 import { Figure } from "./figure";
+import { Machine } from "./machine";
 import { modelArrived, modelFile } from "./models";
 import { buildParts, material } from "./shapes";
 import type { CameraState, Model3d, ModelEntry, Quat4, ShapesFile, Stage, Vec3 } from "./types";
@@ -25,7 +26,21 @@ export interface Drawn3d {
   // A figure's: the height of its highest point, and the way it looks (x, y, z, level).
   top?: number;
   facing?: [number, number, number];
+  // A figure's hands and feet, and a machine's handles, plates and bars by the name of what
+  // holds them: in the space its view is drawn in (a rectangle's own, or the world's).
+  limbs?: Record<string, [number, number, number]>;
+  contacts?: Record<string, [number, number, number]>;
+  // The figure a machine is drawn with (its path), if any.
+  with?: string;
 }
+
+// The figure's points a machine's levers and grips are held by.
+const LIMBS: Record<string, [string, Vec3]> = {
+  handR: ["forearmR", [0, -0.29, 0]],
+  handL: ["forearmL", [0, -0.29, 0]],
+  footR: ["footR", [0, 0, 0]],
+  footL: ["footL", [0, 0, 0]],
+};
 
 function mirroredRoot(): THREE.Group {
   const g = new THREE.Group();
@@ -63,6 +78,9 @@ interface Item {
   object: THREE.Group;
   figure: Figure | null;
   shapes: ShapesFile | null;
+  machine: Machine | null;
+  // The item whose figure a machine is drawn with: the model object it is inside of.
+  host: Item | null;
   spinner: THREE.Object3D | null;
   label: THREE.Sprite | null;
   blob: THREE.Mesh | null;
@@ -225,7 +243,18 @@ export class Stages {
         clip: item.figure ? item.figure.clip : null,
         position: [p[0], p[1], p[2] * flip],
       };
+      if (item.machine) {
+        d.contacts = item.machine.contacts();
+        if (item.host) d.with = item.host.entry.path;
+      }
       if (item.figure) {
+        const figure = item.figure;
+        d.limbs = Object.fromEntries(
+          Object.entries(LIMBS).map(([name, [bone, at]]) => {
+            const p = figure.worldPoint(bone, at);
+            return [name, [p.x, p.y, p.z]];
+          }),
+        );
         d.top = this.top(item);
         const f = new THREE.Vector3(0, 0, 1)
           .applyAxisAngle(new THREE.Vector3(0, 1, 0), item.figure.yaw * DEG)
@@ -249,6 +278,8 @@ export class Stages {
       object: new THREE.Group(),
       figure: null,
       shapes: null,
+      machine: null,
+      host: null,
       spinner: null,
       label: null,
       blob: null,
@@ -272,8 +303,11 @@ export class Stages {
       return;
     }
     if (file === null) return;
-    if (!item.figure && !item.shapes) {
-      if (file.kind === "figure") {
+    if (!item.figure && !item.shapes && !item.machine) {
+      if (file.kind === "machine") {
+        item.machine = new Machine(file);
+        item.object.add(item.machine.object);
+      } else if (file.kind === "figure") {
         item.figure = new Figure(file);
         item.object.add(item.figure.object);
         if (!item.entry.stage) {
@@ -315,6 +349,10 @@ export class Stages {
   }
 
   private drop(id: number, item: Item): void {
+    if (item.machine) this.attachTo(item, null);
+    for (const other of this.items.values()) {
+      if (other.host === item) this.attachTo(other, null);
+    }
     item.object.removeFromParent();
     item.label?.removeFromParent();
     item.blob?.removeFromParent();
@@ -322,6 +360,7 @@ export class Stages {
     for (const o of [item.object, item.blob]) {
       o?.traverse((c) => (c as THREE.Mesh).geometry?.dispose());
     }
+    item.machine?.object.traverse((c) => (c as THREE.Mesh).geometry?.dispose());
     const label = item.label?.material as THREE.SpriteMaterial | undefined;
     label?.map?.dispose();
     label?.dispose();
@@ -380,7 +419,35 @@ export class Stages {
   pose(now: number, ease: number): boolean {
     let moving = false;
     for (const item of this.items.values()) moving = this.poseItem(item, now, ease) || moving;
+    // Machines after the figures they are drawn with, so their levers follow this frame's pose.
+    for (const item of this.items.values()) {
+      if (item.machine) moving = this.poseMachine(item) || moving;
+    }
     return moving;
+  }
+
+  // A machine inside a figure's model object is drawn with that figure, in the figure's frame
+  // (its file is made there), else on its own object's pose.
+  private poseMachine(item: Item): boolean {
+    let host: Item | null = null;
+    for (const other of this.items.values()) {
+      if (other.figure && other.stageKey === item.stageKey &&
+          item.entry.path.startsWith(other.entry.path + "/")) {
+        host = other;
+      }
+    }
+    this.attachTo(item, host);
+    return item.machine!.update(host?.figure ?? null);
+  }
+
+  private attachTo(item: Item, host: Item | null): void {
+    const machine = item.machine;
+    if (!machine || item.host === host) return;
+    if (item.host?.figure) item.host.figure.detach(machine.object);
+    else machine.object.removeFromParent();
+    item.host = host;
+    if (host?.figure) host.figure.attach(machine.object);
+    else item.object.add(machine.object);
   }
 
   private poseItem(item: Item, now: number, ease: number): boolean {
@@ -526,8 +593,9 @@ export class Stages {
     );
     const yaw = figure.yaw + figure.view;
     const k = view.framed ? 1 - Math.exp(-dt * 4) : 1;
-    const before = view.distance + view.yaw + view.target.y;
-    view.target.lerp(new THREE.Vector3(0, centre.y, 0), k);
+    const before = view.distance + view.yaw + view.target.x + view.target.y + view.target.z;
+    // Its middle: the figure with what it works (a machine stands behind it).
+    view.target.lerp(centre, k);
     view.distance += (Math.max(2.5, need) - view.distance) * k;
     let dy = yaw - view.yaw;
     dy = ((((dy + 180) % 360) + 360) % 360) - 180;
@@ -548,7 +616,7 @@ export class Stages {
     view.root.updateMatrixWorld(true);
     view.camera.position.copy(view.root.localToWorld(eye.clone()));
     view.camera.lookAt(view.root.localToWorld(view.target.clone()));
-    return Math.abs(view.distance + view.yaw + view.target.y - before) > 1e-4;
+    return Math.abs(view.distance + view.yaw + view.target.x + view.target.y + view.target.z - before) > 1e-4;
   }
 
   private drawPlanes(model: Model3d, shown: boolean): void {

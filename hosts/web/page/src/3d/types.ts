@@ -35,6 +35,8 @@ export interface Bone {
 
 export interface Key {
   t: number;
+  // The motion goes through this key without stopping.
+  pass?: boolean;
   root?: Vec3;
   pose?: Record<string, Vec3>;
 }
@@ -61,4 +63,25 @@ export interface ShapesFile {
   shadow?: boolean;
 }
 
-export type ModelFile = FigureFile | ShapesFile;
+// A machine the coach works: fixed parts, and levers that turn about their pivots to follow the
+// hand or foot that holds them while the machine's clip plays. In the coach's own frame.
+export interface Lever {
+  name: string;
+  pivot: Vec3;
+  axis: "x" | "y";
+  // The handle's point from the pivot, at rest.
+  end: Vec3;
+  follow: { bone: string; at: Vec3 };
+  parts: Part[];
+}
+
+export interface MachineFile {
+  kind: "machine";
+  clip: string;
+  parts: Part[];
+  levers: Lever[];
+  // Fixed points a hand or foot holds (a bar), by the name of what holds it.
+  grips?: { name: string; at: Vec3 }[];
+}
+
+export type ModelFile = FigureFile | ShapesFile | MachineFile;
