@@ -253,7 +253,9 @@ test("on a 390x844 phone every control is at least 48 px and every text at least
   const app = await startApp();
   try {
     const phone = await openApp(browser, app, { width: 390, height: 844, hasTouch: true });
+    // The same app followed by a laptop and a small phone, whose screenshots are kept to be seen.
     const laptop = await openApp(browser, app, { width: 1366, height: 768 });
+    const small = await openApp(browser, app, { width: 360, height: 640, hasTouch: true });
     await waitForModel(phone, `!m.nodes.some((n) => n.path === "Canvas/Splash")`);
     const problems = [];
     for (const [name, open, skip = []] of screens) {
@@ -266,9 +268,11 @@ test("on a 390x844 phone every control is at least 48 px and every text at least
         problems.push(...(await frame.evaluate(sizeProblems)).map((p) => `${name} (frame): ${p}`));
         problems.push(...(await accessibilityProblems(frame)).map((p) => `${name} (frame): ${p}`));
       }
-      // The same screen on a laptop, which follows the same app.
-      await laptop.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
-      await shot(laptop, `tamano-1366x768-${name}`);
+      for (const [other, size] of [[laptop, "1366x768"], [small, "360x640"]]) {
+        const paths = await phone.evaluate(() => window.entrena.model.nodes.map((n) => n.path).join());
+        await waitForModel(other, `m.nodes.map((n) => n.path).join() === ${JSON.stringify(paths)}`);
+        await shot(other, `tamano-${size}-${name}`);
+      }
     }
     assert.deepEqual(problems, []);
     assert.deepEqual(phone.problems, []);

@@ -343,10 +343,11 @@ function placeProgressFile(): void {
   const at = slot.getBoundingClientRect();
   const frame = phone.getBoundingClientRect();
   const s = progressFile.style;
+  // Held at the room's foot: a long answer makes it grow upwards rather than off the screen.
   s.left = `${at.left - frame.left}px`;
-  s.top = `${at.top - frame.top}px`;
+  s.bottom = `${frame.bottom - at.bottom}px`;
   s.width = `${at.width}px`;
-  s.height = `${at.height}px`;
+  s.minHeight = `${at.height}px`;
 }
 window.addEventListener("resize", placeProgressFile); // after fit(), registered first
 const importInput = document.getElementById("import-progress") as HTMLInputElement;
