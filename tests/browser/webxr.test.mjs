@@ -2,9 +2,10 @@
 // on an emulated WebXR AR device (IWER and its synthetic living room, installed into the page
 // before it loads) every AR screen enters the device's session, its marker follows the room's
 // floor, a select places a standing, life-size coach there facing the person, the workout's
-// timer runs to its bell, and leaving the session brings the simulated room back; a session
-// that cannot start says why; without WebXR the simulated room starts from eye height, shows the
-// whole placed coach and frames it again on "Centrar cámara". Screenshots: xr-*.png.
+// timer runs to its bell (a machine's coach working the machine drawn with it), and leaving the
+// session brings the simulated room back; a session that cannot start says why; without WebXR
+// the simulated room starts from eye height, shows the whole placed coach and frames it again on
+// "Centrar cámara". Screenshots: xr-*.png.
 
 import { after, before, test } from "node:test";
 import { createRequire } from "node:module";
@@ -193,6 +194,7 @@ async function inTheSession(page, name, pictures) {
   const start = await clock(page);
   await press(page, "AR/Canvas/Footer/Empezar");
   await until(page, (c) => window.entrena.model.nodes.some((n) => n.path === "AR/Canvas/Footer/Temporizador/Reloj" && n.text.value !== c), start, `${name}: the timer running`);
+  if (await page.evaluate(() => window.entrena.drawn.some((d) => d.with))) await worksItsMachine(page, name);
   if (pictures) {
     await until(page, () => window.entrena.drawn.some((d) => d.model === "coach" && d.clip !== "idle"), null, `${name}: the coach training`);
     await shot(page, "xr-2-training");
@@ -215,6 +217,29 @@ async function inTheSession(page, name, pictures) {
   if (pictures) await shot(page, "xr-3-after");
   await press(page, "AR/Canvas/Menu");
   await scene(page, "Menu");
+}
+
+// A machine's AR screen in the session: the placed coach works the machine drawn with it, its
+// hands and feet on the handles, bars and plates (looked at while the short workout runs).
+async function worksItsMachine(page, name) {
+  await until(page, () => window.entrena.drawn.some((d) => d.model === "coach" && d.clip !== "idle"), null, `${name}: the coach at work`);
+  await page.waitForTimeout(450); // past the blend from resting
+  let samples = 0;
+  for (let i = 0; i < 4; ++i) {
+    const [coach, machine] = await page.evaluate(() => {
+      const c = window.entrena.drawn.find((d) => d.model === "coach");
+      return [c, window.entrena.drawn.find((d) => d.with === c.path)];
+    });
+    if (coach.clip === "idle") break; // the workout's end came
+    check(machine, `${name}: the machine drawn with the coach`);
+    for (const [limb, at] of Object.entries(machine.contacts)) {
+      const d = dist(coach.limbs[limb], at);
+      check(d < 0.06, `${name}: the ${limb} ${d.toFixed(3)} m from its handle`);
+    }
+    ++samples;
+    await page.waitForTimeout(150);
+  }
+  check(samples > 0, `${name}: the coach seen at work`);
 }
 
 test("on a WebXR AR device every AR screen places a life-size coach on the room's floor and runs its workout", async () => {

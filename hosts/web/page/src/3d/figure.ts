@@ -137,6 +137,11 @@ export class Figure {
     this.boxes.clear();
   }
 
+  // Whether something is attached (a machine).
+  get carries(): boolean {
+    return this.attached.size > 0;
+  }
+
   // The point `at` of `bone`'s frame, in the body's frame, as posed now.
   point(bone: string, at: Vec3, out = new THREE.Vector3()): THREE.Vector3 {
     out.set(...at);

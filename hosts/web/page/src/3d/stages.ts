@@ -587,10 +587,15 @@ export class Stages {
     const extent = box.getSize(new THREE.Vector3());
     const fov = 30;
     const half = Math.tan((fov / 2) * DEG);
-    const need = Math.max(
-      (extent.y + 0.05) / 2 / half,
-      (Math.max(extent.x, extent.z) + 0.2) / 2 / (half * aspect),
-    );
+    // A machine reaches towards the camera as well: its near parts look larger than the box's
+    // middle, so it gets some room around it.
+    const room = figure.carries ? 1.18 : 1;
+    const need =
+      room *
+      Math.max(
+        (extent.y + 0.05) / 2 / half,
+        (Math.max(extent.x, extent.z) + 0.2) / 2 / (half * aspect),
+      );
     const yaw = figure.yaw + figure.view;
     const k = view.framed ? 1 - Math.exp(-dt * 4) : 1;
     const before = view.distance + view.yaw + view.target.x + view.target.y + view.target.z;
