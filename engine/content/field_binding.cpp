@@ -394,7 +394,7 @@ class FilePlan : public ScenePlan {
         if (std::holds_alternative<std::monostate>(f.value.value)) continue;
         writer.Write(*f.field->type, f.field->address(component, &runtime), f.value);
       }
-      NameReferences(*component, runtime);
+      NameReferences(*component, *node->type, runtime);
     }
     return roots;
   }
@@ -411,6 +411,7 @@ namespace {
 // a press on any button of it would run its handlers again inside themselves.
 void CheckHandlerCycles(const Content::Document& document, const std::vector<HandlerEdge>& edges,
                         std::vector<std::string>& errors) {
+  if (edges.empty()) return;
   std::unordered_map<const ComponentNode*, std::string> paths;
   std::function<void(const std::vector<std::unique_ptr<ObjectNode>>&, const std::string&)> name =
       [&](const std::vector<std::unique_ptr<ObjectNode>>& list, const std::string& prefix) {

@@ -69,9 +69,13 @@ void NameField(const TypeDesc& type, void* address, const Component& owner,
 }  // namespace
 
 void NameReferences(Component& component, Runtime& runtime) {
-  const ComponentType* type = runtime.GetRegistry().Find(std::type_index(typeid(component)));
-  if (!type) return;
-  for (const auto& f : type->fields) {
+  if (const ComponentType* type = runtime.GetRegistry().Find(std::type_index(typeid(component)))) {
+    NameReferences(component, *type, runtime);
+  }
+}
+
+void NameReferences(Component& component, const ComponentType& type, Runtime& runtime) {
+  for (const auto& f : type.fields) {
     if (f.classWide) continue;
     NameField(*f.type, f.address(&component, &runtime), component, f.name);
   }

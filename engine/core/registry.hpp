@@ -71,5 +71,7 @@ class Registry {
 // Names every reference field of `component` after its field, for the message when it is
 // found empty; call again after an array of references has grown.
 void NameReferences(Component& component, Runtime& runtime);
+// The same for a component known to be of `type`.
+void NameReferences(Component& component, const ComponentType& type, Runtime& runtime);
 
 }  // namespace engine
