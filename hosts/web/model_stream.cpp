@@ -42,19 +42,29 @@ std::vector<StreamEvent> ModelStream::Next(long version, int waitMs,
   const bool haveAll = version > 0 && version < version_ && !patches_.empty() &&
                        patches_.front().version <= version + 1;
   if (!haveAll) {
-    // Made once per version, and only for a stream that needs it: most publications go out
-    // as patches alone.
-    if (wholeVersion_ != version_) {
-      wholeText_ = model_->dump();
-      wholeVersion_ = version_;
-    }
-    out.push_back({version_, true, wholeText_});
+    out.push_back(WholeLocked());
     return out;
   }
   for (const StreamEvent& p : patches_) {
     if (p.version > version) out.push_back(p);
   }
   return out;
+}
+
+StreamEvent ModelStream::Whole() {
+  std::lock_guard lock(mutex_);
+  if (!model_) return {};
+  return WholeLocked();
+}
+
+StreamEvent ModelStream::WholeLocked() {
+  // Made once per version, and only when a stream or the page asks for it: most publications
+  // go out as patches alone.
+  if (wholeVersion_ != version_) {
+    wholeText_ = model_->dump();
+    wholeVersion_ = version_;
+  }
+  return {version_, true, wholeText_};
 }
 
 std::shared_ptr<const nlohmann::json> ModelStream::Latest() const {

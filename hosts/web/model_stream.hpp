@@ -43,6 +43,8 @@ class ModelStream {
                                 const std::atomic<bool>* cancel = nullptr);
   // Wakes every waiting stream to look at its `cancel`.
   void Wake();
+  // The latest model whole (version 0 and no text before the first).
+  StreamEvent Whole();
 
   // The last published model (null before the first), shared, never changed afterwards.
   std::shared_ptr<const nlohmann::json> Latest() const;
@@ -57,6 +59,7 @@ class ModelStream {
   long PatchCount() const;
 
  private:
+  StreamEvent WholeLocked();  // with mutex_ held
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::shared_ptr<const nlohmann::json> model_;

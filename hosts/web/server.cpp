@@ -373,6 +373,37 @@ int ReadBody(const httplib::ContentReader& reader, std::size_t limit, std::strin
 
 constexpr const char* kBodyCut = "the body did not arrive whole";
 
+// The page with the latest model in it, as a data block that the page reads before it follows
+// the stream from that version on: the first screen waits for no second request. Every '<' of
+// the JSON text is written as \u003c (in JSON it can only stand inside a string), so nothing the
+// model shows can end the block. Without a model, or a page without a head, the page as it is.
+std::string WithModel(std::string page, const StreamEvent& model) {
+  const std::size_t head = page.find("</head>");
+  if (model.version <= 0 || head == std::string::npos) return page;
+  std::string block = R"(<script type="application/json" id="entrena-model" data-version=")" +
+                      std::to_string(model.version) + R"(">)";
+  block.reserve(block.size() + model.data.size() + 16);
+  for (const char c : model.data) {
+    if (c == '<') {
+      block += "\\u003c";
+    } else {
+      block += c;
+    }
+  }
+  block += "</script>\n";
+  page.insert(head, block);
+  return page;
+}
+
+// The version a stream's page already has (`since`, a number): 0, nothing, for anything else.
+long SinceOf(const httplib::Request& req) {
+  const std::string since = req.get_param_value("since");
+  long version = 0;
+  const auto [end, error] = std::from_chars(since.data(), since.data() + since.size(), version);
+  if (error != std::errc() || end != since.data() + since.size() || version < 0) return 0;
+  return version;
+}
+
 bool HashedName(std::string_view name) {
   // NAME-HASH.EXT, the hash being 8 capitals or digits.
   const std::size_t dot = name.find('.');
@@ -591,8 +622,16 @@ void Server::Configure(Listener& server) {
     Secure(res, policy_);
   });
 
-  server.Get("/", [this, serveFile](const httplib::Request& req, httplib::Response& res) {
-    serveFile(req, res, config_.page, "index.html", kRevalidate, policy_);
+  // The page carries the screen as it is now, so it is never stored, as the stream is not.
+  server.Get("/", [this, refuse](const httplib::Request&, httplib::Response& res) {
+    engine::Log log;
+    std::optional<std::string> page =
+        engine::ReadAllBytes(log, config_.page.string(), "index.html");
+    if (!page) return refuse(res, 404, "not found");
+    res.status = 200;
+    res.set_content(WithModel(std::move(*page), model_.Whole()),
+                    std::string(ContentTypeFor("index.html")));
+    Secure(res, policy_);
   });
   server.Get(R"(/app/(.+))", [this, serveFile](const httplib::Request& req,
                                                httplib::Response& res) {
@@ -624,7 +663,7 @@ void Server::Configure(Listener& server) {
                serveFile(req, res, config_.models, name, kRevalidate, policy_);
              });
 
-  server.Get("/events", [this, refuse](const httplib::Request&, httplib::Response& res) {
+  server.Get("/events", [this, refuse](const httplib::Request& req, httplib::Response& res) {
     bool evicted = false;
     std::shared_ptr<StreamSlots::Slot> slot =
         streams_.Open(tConnection ? tConnection->socket() : -1, evicted);
@@ -635,7 +674,8 @@ void Server::Configure(Listener& server) {
           "at most " + std::to_string(config_.maxStreams) + " pages may follow the app at once");
     }
     Secure(res, policy_);
-    auto seen = std::make_shared<long>(0);
+    // A page that came with the model of a version follows on from it.
+    auto seen = std::make_shared<long>(SinceOf(req));
     res.set_chunked_content_provider(
         "text/event-stream",
         [this, slot, seen](std::size_t, httplib::DataSink& sink) {

@@ -247,7 +247,8 @@ TEST_F(HttpServer, BuiltFilesGoAsCompressedWhenBuiltAndEveryFileHasAValidator) {
     EXPECT_EQ(a["vary"], "Accept-Encoding");
   }
   // Content with a name that can change is revalidated; a validator that matches gets 304.
-  for (const char* path : {"/", "/assets/clip.webm", "/models/box.json", "/page/about.html"}) {
+  for (const char* path :
+       {"/app/index.html", "/assets/clip.webm", "/models/box.json", "/page/about.html"}) {
     const Answer first = Get(path);
     ASSERT_EQ(first.status, 200) << path;
     EXPECT_EQ(first["cache-control"], "no-cache") << path;
@@ -257,10 +258,69 @@ TEST_F(HttpServer, BuiltFilesGoAsCompressedWhenBuiltAndEveryFileHasAValidator) {
     EXPECT_EQ(again.body, "") << path;
   }
   EXPECT_EQ(Get("/app/app-ABCD1234.js").headers.count("etag"), 1u);
-  // The token's exchange and the live routes are never stored.
+  // The token's exchange and the live routes are never stored; the page carries the screen.
   Client c(port_);
   c.Send("GET /?token=" + std::string(kToken) + " HTTP/1.1\r\n" + Host() + "\r\n");
   EXPECT_EQ(ReadAnswer(c)["cache-control"], "no-store");
+  EXPECT_EQ(Get("/")["cache-control"], "no-store");
+}
+
+// The model in the page, as the page reads it: the block's text between its tags.
+std::string ModelBlock(const std::string& page, std::string& version) {
+  const std::string open = R"(<script type="application/json" id="entrena-model" data-version=")";
+  const std::size_t at = page.find(open);
+  if (at == std::string::npos) return {};
+  const std::size_t quote = page.find('"', at + open.size());
+  version = page.substr(at + open.size(), quote - at - open.size());
+  const std::size_t end = page.find("</script>", quote);
+  return page.substr(quote + 2, end - quote - 2);
+}
+
+TEST_F(HttpServer, ThePageComesWithTheScreenAsItIsAndNothingItShowsEndsItsBlock) {
+  WriteFile(root_->Path() / "page/index.html",
+            "<!DOCTYPE html><html><head><title>Entrena</title></head><body></body></html>");
+  Start();
+  // A screen whose texts hold what would end the block, or open a script, if written as is.
+  const auto shown = nlohmann::json::parse(
+      R"({"nodes": [{"id": 4, "path": "Canvas/Nombre", "text": {"value": "</script><script>alert(1)</script> <!-- </SCRIPT"}}]})");
+  model_.Publish(shown);
+  const Answer a = Get("/");
+  ASSERT_EQ(a.status, 200);
+  std::string version;
+  const std::string block = ModelBlock(a.body, version);
+  ASSERT_FALSE(block.empty()) << a.body;
+  EXPECT_EQ(version, std::to_string(model_.Version()));
+  EXPECT_EQ(block.find('<'), std::string::npos) << block;
+  EXPECT_EQ(nlohmann::json::parse(block), shown);
+  // Inside the head, the page's own text kept around it.
+  EXPECT_EQ(a.body.rfind("<!DOCTYPE html><html><head><title>Entrena</title><script", 0), 0u);
+  EXPECT_NE(a.body.find("</script>\n</head><body></body></html>"), std::string::npos) << a.body;
+}
+
+TEST_F(HttpServer, AStreamSinceAVersionTheStreamStillHasBringsOnlyWhatCameAfterIt) {
+  Start();
+  const long first = model_.Version();
+  model_.Publish(nlohmann::json::parse(R"({"nodes": [], "frame": 2})"));
+  model_.Publish(nlohmann::json::parse(R"({"nodes": [], "frame": 3})"));
+  const long latest = model_.Version();
+  const auto stream = [&](const std::string& since) {
+    Client c(port_);
+    c.Send("GET /events" + since + " HTTP/1.1\r\n" + Host() + Cookie() + "\r\n");
+    return c.ReadUntil("id: " + std::to_string(latest) + "\n");
+  };
+  const std::string after = stream("?since=" + std::to_string(first));
+  EXPECT_EQ(after.find("event: model"), std::string::npos) << after;
+  EXPECT_NE(after.find("event: patch\nid: " + std::to_string(first + 1) + "\n"), std::string::npos)
+      << after;
+  // Nothing, a version it never had, or not a number: the whole model.
+  for (const std::string& since :
+       {std::string(), std::string("?since=") + std::to_string(latest + 5),
+        std::string("?since=-1"), std::string("?since=2x")}) {
+    const std::string got = stream(since);
+    EXPECT_NE(got.find("event: model\nid: " + std::to_string(latest) + "\n"), std::string::npos)
+        << since << ": " << got;
+    EXPECT_EQ(got.find("event: patch"), std::string::npos) << since;
+  }
 }
 
 TEST_F(HttpServer, FilesAreNotReachedThroughLinksThatLeaveTheirFolder) {
