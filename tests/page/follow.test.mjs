@@ -5,7 +5,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { loadPageModule } from "../../hosts/web/page/load.mjs";
 
-const { ModelFollower } = await loadPageModule("src/follow.ts");
+const { ModelFollower, touchedNodes } = await loadPageModule("src/follow.ts");
 
 const start = { scene: "Menu", frame: 1, nodes: [{ id: 1, path: "Canvas/Reloj", text: { value: "05:00" } }] };
 const tick = (frame, clock) =>
@@ -52,3 +52,43 @@ for (const [name, send] of lost) {
     assert.equal(f.patch(tick(2, "04:59"), 13), "applied");
   });
 }
+
+// Which nodes a patch changed, by their place after it, in a list of four; null: any may have.
+const touchedCases = [
+  ["the frame and the time only", [{ op: "replace", path: "/frame", value: 3 }, { op: "replace", path: "/time", value: 1 }], []],
+  ["a clock's text and a ring's fill", [
+    { op: "replace", path: "/nodes/2/text/value", value: "04:59" },
+    { op: "replace", path: "/nodes/3/image/fill", value: 0.5 },
+  ], [2, 3]],
+  ["a field of a node added and one removed", [
+    { op: "add", path: "/nodes/1/color", value: "#fff" },
+    { op: "remove", path: "/nodes/0/text" },
+  ], [0, 1]],
+  ["a node put at the end", [{ op: "add", path: "/nodes/-", value: { id: 9 } }], [4]],
+  ["nodes taken from the end, last first", [
+    { op: "replace", path: "/nodes/1/path", value: "Canvas/B" },
+    { op: "remove", path: "/nodes/3" },
+    { op: "remove", path: "/nodes/2" },
+  ], [1]],
+  ["a node taken from the middle", [{ op: "remove", path: "/nodes/1" }], null],
+  ["a node put in the middle", [{ op: "add", path: "/nodes/1", value: { id: 9 } }], null],
+  ["the list replaced", [{ op: "replace", path: "/nodes", value: [] }], null],
+  ["a node moved", [{ op: "move", from: "/nodes/0", path: "/nodes/3" }], null],
+  ["a place that is no number", [{ op: "replace", path: "/nodes/01/text", value: {} }], null],
+];
+for (const [name, ops, expected] of touchedCases) {
+  test(`the nodes a patch touched: ${name}`, () => {
+    const got = touchedNodes(ops, 4);
+    assert.deepEqual(got === null ? null : [...got].sort((a, b) => a - b), expected);
+  });
+}
+
+test("the follower says which nodes its last patch touched, and none are known after a whole model", () => {
+  const f = new ModelFollower();
+  f.whole(JSON.stringify(start), 7);
+  assert.equal(f.touched, null);
+  f.patch(tick(2, "04:59"), 8);
+  assert.deepEqual([...f.touched], [0]);
+  f.patch(JSON.stringify([{ op: "replace", path: "/frame", value: 3 }]), 9);
+  assert.deepEqual([...f.touched], []);
+});

@@ -8,7 +8,7 @@ import { CANVAS_HEIGHT, CANVAS_WIDTH, type ScreenModel, type ScreenNode } from "
 import { UiRenderer } from "./render";
 import { Sound, type Played } from "./audio";
 import { WebFrame } from "./webframe";
-import { startLayer3d, type Drawn, type XrReport } from "./layer3d";
+import { startLayer3d, type Drawn, type Layer3d, type XrReport } from "./layer3d";
 import { pageTransport, type ProgressPath } from "./transport";
 
 interface EntrenaHooks {
@@ -52,10 +52,23 @@ const hooks: EntrenaHooks = {
 // What the layer draws and whether sound is heard change between models too (a 3D model
 // arriving, the audio unlocking), and a model comes only when the screen changes: both are
 // read when asked for.
-Object.defineProperty(hooks, "drawn", { get: () => layer.drawn() });
+Object.defineProperty(hooks, "drawn", { get: () => layer().drawn() });
 Object.defineProperty(hooks, "audible", { get: () => sound.audible });
 window.entrena = hooks;
 const transport = pageTransport(status);
+// serve sends the page with the screen as it was then: it is drawn once the page is set up, and
+// the stream, asked for first, follows on from its version (the static site's Worker sends the
+// whole model).
+const follower = new ModelFollower();
+const given = document.getElementById("entrena-model");
+if (given?.textContent) {
+  try {
+    follower.whole(given.textContent, Number(given.dataset.version) || 0);
+  } catch {
+    // not a model: the stream brings the whole one
+  }
+}
+connect();
 
 // Resolves to whether the app was busy (503: the input can be sent again).
 async function send(input: object): Promise<{ busy: boolean }> {
@@ -118,11 +131,29 @@ const renderer = new UiRenderer(ui, {
 });
 
 const web = new WebFrame(stage, (event) => void send({ type: "web", ...event }));
-const layer = startLayer3d(canvas, {
-  send,
-  nodeElement: (path) => renderer.elementByPath(path),
-});
-Object.defineProperty(hooks, "xr", { get: () => layer.xr(), enumerable: true });
+
+// The 3D layer (a WebGL context and its first frame: tens of milliseconds) is made once the first
+// screen has been painted, not before it; whatever asks for it sooner (a screen with 3D, a test
+// reading what it draws) makes it then. It is also the sender of touches outside the controls.
+let layer3d: Layer3d | null = null;
+let layerSoon = false;
+function layer(): Layer3d {
+  if (!layer3d) {
+    layer3d = startLayer3d(canvas, { send, nodeElement: (path) => renderer.elementByPath(path) });
+    if (model) layer3d.update(model);
+  }
+  return layer3d;
+}
+// Once the next frame is painted and the page has nothing else to do.
+function makeLayerSoon(): void {
+  if (layerSoon || layer3d) return;
+  layerSoon = true;
+  requestAnimationFrame(() => {
+    if ("requestIdleCallback" in window) requestIdleCallback(() => layer(), { timeout: 250 });
+    else setTimeout(layer, 0);
+  });
+}
+Object.defineProperty(hooks, "xr", { get: () => layer().xr(), enumerable: true });
 
 const SLOT_PATH = "Canvas/Copia";
 const SCREEN = "#f4f6f8"; // the screen's background (style.css: #phone, #stage)
@@ -426,24 +457,34 @@ undoImport.addEventListener("click", async () => {
 
 let model: ScreenModel | null = null;
 let drawPending = false;
+// The nodes changed since the last draw (null: any may have).
+let touched: Set<number> | null = new Set();
 function draw(): void {
   drawPending = false;
   if (!model) return;
-  document.body.dataset.scene = model.scene;
-  progressFile.hidden = !model.progressScreen;
-  unsaved.hidden = !model.unsaved;
-  renderer.render(model);
+  // What did not change is not written again: a patch touches the elements of its nodes alone.
+  if (document.body.dataset.scene !== model.scene) document.body.dataset.scene = model.scene;
+  if (progressFile.hidden !== !model.progressScreen) progressFile.hidden = !model.progressScreen;
+  if (unsaved.hidden !== !model.unsaved) unsaved.hidden = !model.unsaved;
+  renderer.render(model, touched);
+  touched = new Set();
   placeProgressFile();
   paintEdges(model);
   showVideos(model);
   web.update(model);
   sound.update(model);
-  layer.update(model);
+  // A screen that shows 3D needs the layer now; any other lets it wait for the paint.
+  if (layer3d) layer3d.update(model);
+  else if (model.models.length > 0 || model.ar) layer();
+  else makeLayerSoon();
   void keepAwake(model.workoutRunning);
 }
 // Each model is drawn as it arrives (the stream sends at most one per frame), so a press shows
-// on the next paint; a burst that arrives within one task is drawn once.
-function changed(): void {
+// on the next paint; a burst that arrives within one task is drawn once. `nodes`: the nodes it
+// changed (null: any may have).
+function changed(nodes: Set<number> | null = null): void {
+  if (!nodes || !touched) touched = null;
+  else for (const i of nodes) touched.add(i);
   hooks.model = model;
   if (!drawPending) {
     drawPending = true;
@@ -451,7 +492,6 @@ function changed(): void {
   }
 }
 
-const follower = new ModelFollower();
 function connect(): void {
   transport.connect({
     open() {
@@ -468,7 +508,7 @@ function connect(): void {
       if (outcome === "applied") {
         model = follower.model;
         hooks.version = follower.version;
-        changed();
+        changed(follower.touched);
       } else if (outcome === "out of step") {
         // Start again from the whole model.
         model = null;
@@ -479,6 +519,10 @@ function connect(): void {
       hooks.connected = false;
       status.textContent = "Reconectando con la app…";
     },
-  });
+  }, follower.model ? follower.version : 0);
 }
-connect();
+if (follower.model) {
+  model = follower.model;
+  hooks.version = follower.version;
+  changed();
+}

@@ -23,6 +23,7 @@ interface Drawn {
   fitSize?: number; // a text to fit to its box once it is laid out
   node: ScreenNode;
   drawnAs?: string; // what the element was last drawn from: an element drawn from the same is left alone
+  placed?: string; // its place and role among the others when last drawn (order, inner, label)
 }
 
 function kindOf(node: ScreenNode): Kind {
@@ -57,7 +58,11 @@ export class UiRenderer {
     return null;
   }
 
-  render(model: ScreenModel): void {
+  // Draws `model`. `touched`: the nodes (by index) changed since the model last drawn, as the
+  // stream's patch says; only they, and nodes whose place or role among the others changed, are
+  // drawn again. Null: any may have changed, and each node is compared with what it was drawn
+  // from.
+  render(model: ScreenModel, touched: ReadonlySet<number> | null = null): void {
     this.labelNodes = new Set(
       model.nodes.flatMap((n) => (n.button?.labelNode !== undefined ? [n.button.labelNode] : [])),
     );
@@ -82,6 +87,7 @@ export class UiRenderer {
         d.root.remove();
         d = undefined;
       }
+      const fresh = !d;
       if (!d) {
         d = this.create(node);
         this.drawn.set(node.id, d);
@@ -89,10 +95,20 @@ export class UiRenderer {
       d.node = node;
       // Only the elements whose node changed are drawn again: a patch that moves a clock's
       // text touches that text's element alone.
-      const as = `${order}|${this.inner.has(node.id)}|${this.labelNodes.has(node.id)}|${JSON.stringify(node)}`;
-      if (d.drawnAs !== as) {
-        d.drawnAs = as;
-        this.update(d, model, order);
+      const placed = `${order}|${this.inner.has(node.id)}|${this.labelNodes.has(node.id)}`;
+      if (touched) {
+        if (fresh || touched.has(order) || d.placed !== placed) {
+          d.placed = placed;
+          d.drawnAs = undefined; // drawn from a patched node: compared afresh by the next whole model
+          this.update(d, model, order);
+        }
+      } else {
+        const as = `${placed}|${JSON.stringify(node)}`;
+        if (d.drawnAs !== as) {
+          d.drawnAs = as;
+          d.placed = placed;
+          this.update(d, model, order);
+        }
       }
       ++order;
     }
@@ -114,7 +130,7 @@ export class UiRenderer {
       previous = el;
     }
     this.labelInputs(model);
-    for (const d of this.drawn.values()) if (d.fitSize !== undefined) fitText(d);
+    fitTexts([...this.drawn.values()].filter((d) => d.fitSize !== undefined));
     this.keepFocus(focused, sceneChanged);
   }
 
@@ -375,12 +391,13 @@ export class UiRenderer {
           break;
         }
       }
+      // Set only when it changes: the field is left alone while its label stays.
       if (label) {
-        field.setAttribute("aria-labelledby", `n${label.id}`);
+        setAttribute(field, "aria-labelledby", `n${label.id}`);
         field.removeAttribute("aria-label");
       } else {
         field.removeAttribute("aria-labelledby");
-        field.setAttribute("aria-label", node.input.placeholder || lastName(node.path));
+        setAttribute(field, "aria-label", node.input.placeholder || lastName(node.path));
       }
     });
   }
@@ -390,19 +407,31 @@ export class UiRenderer {
 const MIN_FONT = 40;
 
 // A text longer than its box is drawn smaller, down to two thirds of its size but never below
-// MIN_FONT, rather than cut off.
-function fitText(d: Drawn): void {
-  const size = d.fitSize!;
-  d.fitSize = undefined;
-  const label = d.label;
-  if (!label) return;
-  label.style.fontSize = `${size}px`;
-  for (let step = 1; step <= 6 && d.root.clientHeight > 0; ++step) {
-    if (label.scrollHeight <= d.root.clientHeight + 1) break;
-    const smaller = Math.round(size * (1 - step * 0.055));
-    if (smaller < MIN_FONT) break;
-    label.style.fontSize = `${smaller}px`;
+// MIN_FONT, rather than cut off. Every text is measured in one pass, at the size its update gave
+// it (one layout for all of them, not one each); only those that overflow are made smaller, a
+// step at a time.
+function fitTexts(list: Drawn[]): void {
+  const over: Array<[Drawn, number]> = [];
+  for (const d of list) {
+    const size = d.fitSize!;
+    d.fitSize = undefined;
+    const label = d.label;
+    if (!label) continue;
+    if (d.root.clientHeight > 0 && label.scrollHeight > d.root.clientHeight + 1) over.push([d, size]);
   }
+  for (const [d, size] of over) {
+    const label = d.label!;
+    for (let step = 1; step <= 6 && d.root.clientHeight > 0; ++step) {
+      const smaller = Math.round(size * (1 - step * 0.055));
+      if (smaller < MIN_FONT) break;
+      label.style.fontSize = `${smaller}px`;
+      if (label.scrollHeight <= d.root.clientHeight + 1) break;
+    }
+  }
+}
+
+function setAttribute(el: Element, name: string, value: string): void {
+  if (el.getAttribute(name) !== value) el.setAttribute(name, value);
 }
 
 function sameRect(a: { x: number; y: number; w: number; h: number }, b: typeof a): boolean {

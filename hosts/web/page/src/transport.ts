@@ -33,8 +33,9 @@ export interface ModelListener {
 }
 
 export interface Transport {
-  // Starts the model's stream; a second call starts again from the whole model.
-  connect(listener: ModelListener): void;
+  // Starts the model's stream; a second call starts again. A page that has the model of version
+  // `since` (> 0) gets what changed after it, else the whole model first.
+  connect(listener: ModelListener, since?: number): void;
   // Sends one input (the body of serve's POST /input); rejects when the app cannot be reached.
   send(input: object): Promise<Answer>;
   // Imports a progress file (its text; `agreed`: the stored sessions the person agreed to
@@ -57,9 +58,9 @@ async function post(path: string, body: string): Promise<Answer> {
 class ServerTransport implements Transport {
   private events: EventSource | null = null;
 
-  connect(listener: ModelListener): void {
+  connect(listener: ModelListener, since = 0): void {
     this.events?.close();
-    const events = new EventSource("/events");
+    const events = new EventSource(since > 0 ? `/events?since=${since}` : "/events");
     this.events = events;
     events.addEventListener("open", () => listener.open());
     events.addEventListener("model", (e) => {

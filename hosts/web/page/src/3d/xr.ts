@@ -170,9 +170,13 @@ export class DeviceAr {
   private show(): void {
     this.controls.style.display =
       !this.arScreen || (!this.supported && !this.message.textContent) ? "none" : "flex";
-    this.message.hidden = !this.message.textContent;
-    this.enter.hidden = !this.supported || !!this.session;
-    this.leave.hidden = !this.session;
+    // Written only when it changes: a model that changes nothing here changes no element.
+    const hide = (el: HTMLElement, hidden: boolean) => {
+      if (el.hidden !== hidden) el.hidden = hidden;
+    };
+    hide(this.message, !this.message.textContent);
+    hide(this.enter, !this.supported || !!this.session);
+    hide(this.leave, !this.session);
   }
 
   private async start(): Promise<void> {
