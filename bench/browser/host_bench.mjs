@@ -16,13 +16,16 @@
 //     (information).
 
 import http from "node:http";
-import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, extname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 
 const root = join(fileURLToPath(import.meta.url), "../../..");
-process.env.ENTRENA_BINARY = process.argv[2] ?? join(root, "build/release/entrena");
+// `--only=NAME,...` runs those parts alone: first-screen, press, idle, kept-alive, ar, timer.
+const only = process.argv.find((a) => a.startsWith("--only="))?.slice("--only=".length).split(",");
+const want = (part) => !only || only.includes(part);
+process.env.ENTRENA_BINARY = process.argv.slice(2).find((a) => !a.startsWith("--")) ?? join(root, "build/release/entrena");
 const { binary, launch, loggedIn, openApp, startApp, waitForModel } = await import(
   "../../tests/browser/harness.mjs"
 );
@@ -139,11 +142,13 @@ async function onMenu(app, cookie, onEvent = () => {}) {
 
 // ---- first screen ----------------------------------------------------------------------------
 
-// A plain static server of the built page's files.
+// A plain static server of the built page's files, at the addresses the page loads them from
+// (/app/NAME for the folder's NAME).
 function staticServer(folder) {
   const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css" };
   const server = http.createServer((req, res) => {
-    const name = req.url === "/" ? "index.html" : req.url.split("?")[0].slice(1);
+    const path = req.url.split("?")[0];
+    const name = path === "/" ? "index.html" : path.replace(/^\/app\//, "");
     try {
       const body = readFileSync(join(folder, name));
       res.writeHead(200, { "Content-Type": types[extname(name)] ?? "application/octet-stream" });
@@ -156,14 +161,14 @@ function staticServer(folder) {
   return new Promise((ok) => server.listen(0, "127.0.0.1", () => ok(server)));
 }
 
-{
+if (want("first-screen")) {
   const app = await startApp();
   const files = await staticServer(join(dirname(binary), "web"));
   const browser = await launch();
   try {
     const firstScreen = [];
     const staticLoad = [];
-    for (let i = 0; i < 6; ++i) {
+    for (let i = 0; i < 10; ++i) {
       for (const side of i % 2 ? ["static", "app"] : ["app", "static"]) {
         const context = await browser.newContext({ viewport: { width: 540, height: 960 } });
         const page = await context.newPage();
@@ -175,8 +180,14 @@ function staticServer(folder) {
             undefined, { polling: "raf" });
           firstScreen.push(performance.now() - t0);
         } else {
+          // The page's script and style must arrive (a page that 404s them runs nothing).
+          const loaded = [];
+          page.on("response", (r) => r.status() === 200 && loaded.push(new URL(r.url()).pathname));
           await page.goto(`http://127.0.0.1:${files.address().port}/`, { waitUntil: "load" });
           staticLoad.push(performance.now() - t0);
+          if (!loaded.some((p) => p.endsWith(".js")) || !loaded.some((p) => p.endsWith(".css"))) {
+            throw new Error(`the static server did not serve the page's files: ${loaded.join(", ")}`);
+          }
         }
         await context.close();
       }
@@ -195,52 +206,79 @@ function staticServer(folder) {
 
 // ---- press to screen -------------------------------------------------------------------------
 
-{
-  const app = await startApp();
+// 200 presses in the page, each timed from the click to the DOM that shows its screen. Beside
+// them, information: 200 more on an app whose data folder is in memory (/dev/shm), so that the
+// share of the disk is seen: every press on a menu section writes the open section to the store,
+// made durable (fsync) before the frame ends and its screen is published. Batches of 40 in
+// turns.
+async function pressesInPage(page, count) {
+  return page.evaluate(async (n) => {
+    const shown = (path) => document.querySelector(`[data-path="${path}"]`) !== null;
+    // Resolves as soon as the page's DOM shows it (a mutation).
+    const until = (test) =>
+      new Promise((ok) => {
+        if (test()) return ok();
+        const watch = new MutationObserver(() => {
+          if (!test()) return;
+          watch.disconnect();
+          ok();
+        });
+        watch.observe(document.getElementById("ui"), { childList: true, subtree: true });
+      });
+    const button = (label) => [...document.querySelectorAll("button")].find((b) => b.textContent === label);
+    const out = [];
+    for (let i = 0; i < n / 2; ++i) {
+      let t0 = performance.now();
+      button("Rutinas en casa").click();
+      await until(() => shown("Canvas/Casa/Titulo"));
+      out.push(performance.now() - t0);
+      t0 = performance.now();
+      button("Volver").click();
+      await until(() => !shown("Canvas/Casa/Titulo"));
+      out.push(performance.now() - t0);
+    }
+    return out;
+  }, count);
+}
+
+if (want("press")) {
+  const memory = existsSync("/dev/shm") ? mkdtempSync("/dev/shm/entrena-bench-") : null;
+  const apps = { disk: await startApp(), memory: memory ? await startApp({ data: memory }) : null };
   const browser = await launch();
   try {
-    const page = await openApp(browser, app);
-    await loggedIn(page);
-    const times = await page.evaluate(async () => {
-      const shown = (path) => document.querySelector(`[data-path="${path}"]`) !== null;
-      // Resolves as soon as the page's DOM shows it (a mutation).
-      const until = (test) =>
-        new Promise((ok) => {
-          if (test()) return ok();
-          const watch = new MutationObserver(() => {
-            if (!test()) return;
-            watch.disconnect();
-            ok();
-          });
-          watch.observe(document.getElementById("ui"), { childList: true, subtree: true });
-        });
-      const button = (label) => [...document.querySelectorAll("button")].find((b) => b.textContent === label);
-      const out = [];
-      for (let i = 0; i < 100; ++i) {
-        let t0 = performance.now();
-        button("Rutinas en casa").click();
-        await until(() => shown("Canvas/Casa/Titulo"));
-        out.push(performance.now() - t0);
-        t0 = performance.now();
-        button("Volver").click();
-        await until(() => !shown("Canvas/Casa/Titulo"));
-        out.push(performance.now() - t0);
+    const pages = {};
+    const times = { disk: [], memory: [] };
+    for (const [name, app] of Object.entries(apps)) {
+      if (!app) continue;
+      pages[name] = await openApp(browser, app);
+      await loggedIn(pages[name]);
+    }
+    for (let turn = 0; turn < 5; ++turn) {
+      for (const name of turn % 2 ? ["memory", "disk"] : ["disk", "memory"]) {
+        if (pages[name]) times[name].push(...(await pressesInPage(pages[name], 40)));
       }
-      return out;
-    });
-    const worst = Math.max(...times);
-    console.log(`press to screen: median ${median(times).toFixed(1)} ms, worst ${worst.toFixed(1)} ms over ${times.length} presses`);
+    }
+    const worst = Math.max(...times.disk);
+    console.log(`press to screen: median ${median(times.disk).toFixed(1)} ms, worst ${worst.toFixed(1)} ms over ${times.disk.length} presses`);
     verdict("press to screen in the page, worst of 200", worst, "ms", 33);
-    verdict("press to screen in the page, median of 200", median(times), "ms", 17);
+    verdict("press to screen in the page, median of 200", median(times.disk), "ms", 17);
+    if (pages.memory) {
+      const m = times.memory;
+      console.log(`press to screen, data folder in memory: median ${median(m).toFixed(1)} ms, worst ${Math.max(...m).toFixed(1)} ms over ${m.length} presses`);
+      verdict("press to screen in the page, worst of 200, data folder in memory", Math.max(...m), "ms", 33,
+              `median ${median(m).toFixed(1)} ms`, true);
+    }
   } finally {
     await browser.close();
-    await app.stop();
+    await apps.disk.stop();
+    if (apps.memory) await apps.memory.stop();
+    if (memory) rmSync(memory, { recursive: true, force: true });
   }
 }
 
 // ---- the idle main menu: serve, the stream, the page ----------------------------------------
 
-{
+if (want("idle")) {
   const app = await startApp();
   const browser = await launch();
   try {
@@ -298,7 +336,7 @@ function staticServer(folder) {
 // to the stream's model that shows its screen (the answer names that model's version); then
 // 1,000 streams that connect and close at once, and how many were refused.
 
-{
+if (want("kept-alive")) {
   const app = await startApp();
   try {
     const cookie = await cookieOf(app);
@@ -385,7 +423,7 @@ function contentWithExtras(extra) {
   return folder;
 }
 
-{
+if (want("ar")) {
   const extras = contentWithExtras(9900);
   const apps = { with: await startApp({ content: extras }), without: await startApp() };
   try {
@@ -522,22 +560,24 @@ async function timerRun({ speed, flood = false, seconds = Infinity }) {
   }
 }
 
-const calm1 = await timerRun({ speed: 1, seconds: 20 });
-console.log(
-  `bytes per frame while the timer runs at speed 1: ${calm1.bytesPerFrame.toFixed(1)} (${calm1.published} frames); ${calm1.fps.toFixed(1)} frames/s`,
-);
-verdict("bytes per frame while the timer runs (speed 1)", calm1.bytesPerFrame, "B", 300);
-const calm = await timerRun({ speed: 10 });
-const busy = await timerRun({ speed: 10, flood: true });
-for (const [name, r] of [["calm", calm], ["10,000 bad-token requests", busy]]) {
+if (want("timer")) {
+  const calm1 = await timerRun({ speed: 1, seconds: 20 });
   console.log(
-    `${name}: ${r.fps.toFixed(0)} frames/s of the runtime at speed 10, longest gap between published models ${r.longestGap.toFixed(1)} ms, ` +
-      `the timer rang ${r.timerRan.toFixed(3)} s of app time after Iniciar (300 s; a frame is 1/30 s here) (refused: ${r.refused})`,
+    `bytes per frame while the timer runs at speed 1: ${calm1.bytesPerFrame.toFixed(1)} (${calm1.published} frames); ${calm1.fps.toFixed(1)} frames/s`,
   );
-  // Information: the model's time is that of the last frame before a publication, so this is
-  // as fine as the publications are (entrena-bench measures the timer itself to the frame).
-  verdict(`the bell after 300 s of app time, ${name} (s off, as the stream shows it)`,
-          Math.abs(r.timerRan - 300), "s", 1 / 30, `longest gap ${r.longestGap.toFixed(1)} ms`, true);
+  verdict("bytes per frame while the timer runs (speed 1)", calm1.bytesPerFrame, "B", 300);
+  const calm = await timerRun({ speed: 10 });
+  const busy = await timerRun({ speed: 10, flood: true });
+  for (const [name, r] of [["calm", calm], ["10,000 bad-token requests", busy]]) {
+    console.log(
+      `${name}: ${r.fps.toFixed(0)} frames/s of the runtime at speed 10, longest gap between published models ${r.longestGap.toFixed(1)} ms, ` +
+        `the timer rang ${r.timerRan.toFixed(3)} s of app time after Iniciar (300 s; a frame is 1/30 s here) (refused: ${r.refused})`,
+    );
+    // Information: the model's time is that of the last frame before a publication, so this is
+    // as fine as the publications are (entrena-bench measures the timer itself to the frame).
+    verdict(`the bell after 300 s of app time, ${name} (s off, as the stream shows it)`,
+            Math.abs(r.timerRan - 300), "s", 1 / 30, `longest gap ${r.longestGap.toFixed(1)} ms`, true);
+  }
 }
 
 // ---- the table -------------------------------------------------------------------------------
