@@ -51,6 +51,18 @@ STYLES = {
     "locked":    (LOCKED, 28, MUTED, 40, True, "left"),
     "level":     (CARD, 28, INK, 40, True, "left"),
     "field":     (None, 0, INK, 40, False, "left"),
+    # The exercise screens' own (named by their objects' "theme" in make-scenes): nothing under
+    # 40 units, which a phone draws at 14 px.
+    "w-pill":    (CARD, 56, BRAND, 40, True, "center"),
+    "w-tool":    (CARD, 28, INK, 40, True, "center"),
+    "w-select":  (CARD, 28, INK, 40, True, "left"),
+    "w-ar":      (CARD, 28, BRAND, 40, False, "left"),
+    "w-locked":  (LOCKED, 28, MUTED, 40, True, "left"),
+    "w-second":  (CARD, 32, BRAND, 40, True, "center"),
+    "w-clock":   (None, 0, INK, 236, True, "center"),
+    "w-caption": (None, 0, INK, 44, True, "center"),
+    "w-body":    (None, 0, INK, 44, False, "center"),
+    "w-backdrop": ("#1F2933B3", 0, WHITE, 40, False, "center"),  # dims what a card covers
 }
 
 # No style sets a text below this: on a 390 px wide phone the canvas is drawn at 0.361, so 40
@@ -155,7 +167,8 @@ def _style_components(o, style):
         rect = comps["UiRect"]
         for key in ("color", "cornerRadius"):
             rect.pop(key, None)
-        if background and "Button" in comps or background and style in ("header", "tip", "result", "sheet", "status"):
+        if background and "Button" in comps or background and style in (
+                "header", "tip", "result", "sheet", "status", "w-backdrop"):
             rect["color"] = background
             if radius:
                 rect["cornerRadius"] = radius
@@ -193,12 +206,14 @@ def apply(document):
     object), in place; returns the document."""
 
     def walk(o, parent_role, top_level):
+        # A generated object may name its style itself; the name is not written out.
+        chosen = o.pop("theme", None)
         if "template" in o and "components" not in o:
             # An instance keeps its template's look unless it gives its own components.
             for child in o.get("children", []):
                 walk(child, parent_role, top_level)
             return
-        style = role(o, parent_role, top_level)
+        style = chosen or role(o, parent_role, top_level)
         _style_components(o, style)
         button_role = style if "Button" in _components(o) else parent_role
         for child in o.get("children", []):

@@ -13,6 +13,7 @@
 #include "app/workout/sound_effects.hpp"
 #include "app/workout/workout_cues.hpp"
 #include "app/workout/workout_flow.hpp"
+#include "app/workout/workout_layout.hpp"
 #include "app/workout/workout_routers.hpp"
 #include "app/workout/workout_timer.hpp"
 
@@ -39,6 +40,7 @@ void RegisterWorkoutComponents(engine::Registry& registry) {
   registry.Add<CtrTiempo>("CtrTiempo");
   registry.Add<AvisosVoz>("AvisosVoz");
   registry.Add<FlujoEntrenamiento>("FlujoEntrenamiento");
+  registry.Add<DisposicionEntrenamiento>("DisposicionEntrenamiento");
   registry.Add<EjercicioMostrado>("EjercicioMostrado");
   registry.Add<CtrTiempoDos>("CtrTiempoDos");
   registry.Add<CtrlSelctTiempo>("CtrlSelctTiempo");

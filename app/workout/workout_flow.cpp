@@ -111,10 +111,12 @@ void FlujoEntrenamiento::ShowFinish() {
   }
   siguiente->SetActive(!next.empty());
   confirmacion->SetActive(false);
+  // What stops with the workout first, so that a coach whose stop shows a continue button
+  // leaves it hidden under the card.
+  alTerminar.Invoke(GetRuntime());
   timer.continuarBtn->SetActive(false);
   timer.inicia->SetActive(false);
   final->SetActive(true);
-  alTerminar.Invoke(GetRuntime());
 }
 
 void FlujoEntrenamiento::Reflect(engine::TypeInfo<FlujoEntrenamiento>& t) {

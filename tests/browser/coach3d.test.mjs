@@ -132,7 +132,7 @@ async function homeExercises() {
       coachPath,
       `the resting coach at ${coachPath}`,
     );
-    await press(page, `Canvas/${panel}/Controles/Empezar`);
+    await press(page, `Canvas/${panel}/Temporizador/Iniciar`);
     await until(
       page,
       ([p, c]) => window.entrena.drawn.some((d) => d.path === p && d.clip === c),
@@ -145,7 +145,13 @@ async function homeExercises() {
       await page.waitForTimeout(i === 0 ? 500 : (length * 1000) / 3);
       await shot(page, `home-${parameter}-${i + 1}`);
     }
-    await press(page, `Canvas/${panel}/Controles/Descansar`);
+    // The whole clip's reach (head, hands, feet) stands inside the stage the workout gives it.
+    const reach = await page.evaluate((p) => window.entrena.drawn.find((d) => d.path === p)?.reach, coachPath);
+    check(
+      reach && reach.left >= -1 && reach.right <= 1 && reach.bottom >= -1 && reach.top <= 1,
+      `the whole of ${clip} inside its stage: ${JSON.stringify(reach)}`,
+    );
+    await press(page, `Canvas/${panel}/Temporizador/Pausa`);
     await until(
       page,
       (p) => window.entrena.drawn.some((d) => d.path === p && d.clip === "idle"),
@@ -354,8 +360,8 @@ async function withoutWebgl() {
   await scene(page, "AbsRutina");
   const note = page.getByText("No se puede mostrar en 3D", { exact: false });
   await note.first().waitFor({ state: "visible", timeout: 8000 });
-  await press(page, "Canvas/PanAbs/Controles/Empezar");
-  await page.locator('[data-path="Canvas/PanAbs/Controles/Descansar"]').waitFor({
+  await press(page, "Canvas/PanAbs/Temporizador/Iniciar");
+  await page.locator('[data-path="Canvas/PanAbs/Temporizador/Pausa"]').waitFor({
     state: "visible",
     timeout: 8000,
   });

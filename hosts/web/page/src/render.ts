@@ -3,7 +3,7 @@
 // data-path with its object path. Elements are kept by node id from one model to the next, so
 // focus and typing survive updates.
 
-import type { ScreenModel, ScreenNode } from "./model";
+import { CANVAS_HEIGHT, CANVAS_WIDTH, type ScreenModel, type ScreenNode } from "./model";
 
 export interface RenderHost {
   press(node: ScreenNode): void;
@@ -130,6 +130,7 @@ export class UiRenderer {
       previous = el;
     }
     this.labelInputs(model);
+    this.coverControls(model);
     fitTexts([...this.drawn.values()].filter((d) => d.fitSize !== undefined));
     this.keepFocus(focused, sceneChanged);
   }
@@ -371,6 +372,25 @@ export class UiRenderer {
       d.root.removeAttribute("role");
       d.root.removeAttribute("aria-level");
     }
+  }
+
+  // A coloured box over the whole screen (the dimmed backdrop of a card: the restart question,
+  // the finish card) leaves the controls drawn before it inert, out of the tab order and of the
+  // presses, until it goes.
+  private coverControls(model: ScreenModel): void {
+    let cover = -1;
+    model.nodes.forEach((n, order) => {
+      const r = n.rect;
+      const whole =
+        r !== undefined && r.x <= 0 && r.y <= 0 && r.x + r.w >= CANVAS_WIDTH && r.y + r.h >= CANVAS_HEIGHT;
+      if (!n.button && !n.input && whole && n.color && !/00$/i.test(n.color)) cover = order;
+    });
+    model.nodes.forEach((n, order) => {
+      const d = this.drawn.get(n.id);
+      if (!d || d.kind === "box") return;
+      const covered = order < cover;
+      if (d.root.inert !== covered) d.root.inert = covered;
+    });
   }
 
   // Each field is labelled by the text just above it, or by its placeholder.

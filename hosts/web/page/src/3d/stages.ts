@@ -32,6 +32,9 @@ export interface Drawn3d {
   contacts?: Record<string, [number, number, number]>;
   // The figure a machine is drawn with (its path), if any.
   with?: string;
+  // A coach on a stage: its clip's whole reach as the stage's camera sees it, in the stage's
+  // own -1..1 (x to the right, y up); inside that range the coach is never cut.
+  reach?: { left: number; right: number; bottom: number; top: number };
 }
 
 // The figure's points a machine's levers and grips are held by.
@@ -171,6 +174,64 @@ function visibleBox(object: THREE.Object3D): THREE.Box3 {
   return box;
 }
 
+// How far the stage's camera stands, looking at `target` from `yaw`, for every corner of `box`
+// (the clip's whole reach) to fall inside the stage: the near corners are drawn larger than the
+// box's size says.
+function fitDistance(
+  box: THREE.Box3,
+  target: THREE.Vector3,
+  yaw: number,
+  aspect: number,
+  fov: number,
+  start: number,
+): number {
+  const camera = new THREE.PerspectiveCamera(fov, aspect, 0.05, 100);
+  const elevation = 12 * DEG;
+  const facing = new THREE.Vector3(
+    Math.sin(yaw * DEG) * Math.cos(elevation),
+    Math.sin(elevation),
+    Math.cos(yaw * DEG) * Math.cos(elevation),
+  );
+  let distance = start;
+  for (let i = 0; i < 6; ++i) {
+    camera.position.copy(target.clone().addScaledVector(facing, distance));
+    camera.lookAt(target);
+    camera.updateMatrixWorld();
+    let most = 0;
+    for (let c = 0; c < 8; ++c) {
+      const p = new THREE.Vector3(
+        c & 1 ? box.max.x : box.min.x,
+        c & 2 ? box.max.y : box.min.y,
+        c & 4 ? box.max.z : box.min.z,
+      ).project(camera);
+      most = Math.max(most, Math.abs(p.x), Math.abs(p.y));
+    }
+    if (most <= 0.97) break;
+    distance *= most / 0.94;
+  }
+  return distance;
+}
+
+// The eight corners of `box` (in `object`'s frame) as `camera` projects them.
+function reachOf(box: THREE.Box3, object: THREE.Object3D, camera: THREE.Camera): NonNullable<Drawn3d["reach"]> {
+  object.updateMatrixWorld(true);
+  camera.updateMatrixWorld();
+  const r = { left: Infinity, right: -Infinity, bottom: Infinity, top: -Infinity };
+  for (let i = 0; i < 8; ++i) {
+    const p = new THREE.Vector3(
+      i & 1 ? box.max.x : box.min.x,
+      i & 2 ? box.max.y : box.min.y,
+      i & 4 ? box.max.z : box.min.z,
+    );
+    object.localToWorld(p).project(camera);
+    r.left = Math.min(r.left, p.x);
+    r.right = Math.max(r.right, p.x);
+    r.bottom = Math.min(r.bottom, p.y);
+    r.top = Math.max(r.top, p.y);
+  }
+  return r;
+}
+
 // How the world of the AR screens is drawn this frame.
 export interface WorldLook {
   camera: CameraState;
@@ -260,6 +321,8 @@ export class Stages {
           .applyAxisAngle(new THREE.Vector3(0, 1, 0), item.figure.yaw * DEG)
           .applyQuaternion(new THREE.Quaternion(...item.entry.rotation));
         d.facing = [f.x, f.y, f.z * flip];
+        const view = item.entry.stage ? this.views.get(item.stageKey) : undefined;
+        if (view) d.reach = reachOf(item.figure.bounds(), item.object, view.camera);
       }
       out.push(d);
     }
@@ -601,7 +664,8 @@ export class Stages {
     const before = view.distance + view.yaw + view.target.x + view.target.y + view.target.z;
     // Its middle: the figure with what it works (a machine stands behind it).
     view.target.lerp(centre, k);
-    view.distance += (Math.max(2.5, need) - view.distance) * k;
+    const far = fitDistance(box, centre, yaw, aspect, fov, Math.max(2.5, need));
+    view.distance += (far - view.distance) * k;
     let dy = yaw - view.yaw;
     dy = ((((dy + 180) % 360) + 360) % 360) - 180;
     view.yaw += dy * k;
