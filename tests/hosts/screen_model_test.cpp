@@ -195,7 +195,7 @@ TEST(ScreenModels, ModelsCarryTheirParametersAndTheRectangleTheyAreDrawnIn) {
   EXPECT_EQ(coach["parameters"]["abdominales"], true);
   EXPECT_EQ(coach["parameters"]["bici"], false);
   EXPECT_EQ(coach["stage"]["path"], "Canvas/PanAbs/Controles/Escenario");
-  EXPECT_EQ(coach["stage"]["y"], 1150);
+  EXPECT_EQ(coach["stage"]["y"], 944);  // below the exercise list while no workout runs
 
   // The map and its pins share the map's rectangle; the map's camera is the model's camera.
   ShippedWorld map("ZoomableMap");
