@@ -49,7 +49,9 @@ test("the cues of a five-minute workout are heard in order, also while muted", a
     });
     await node(page, "Canvas/PanAbs/Temporizador/Iniciar").click();
 
-    await clockReads(page, "00:13");
+    // Muted before the last minute's cue, so that the sound comes back well before the finish
+    // card covers the sound button.
+    await clockReads(page, "01:05");
     await node(page, "Audio/Sonido").click();
     await waitForModel(page, "m.paused === true");
     // Muted until a cue has been heard through the mute, however late the press landed.
@@ -84,7 +86,7 @@ test("the cues of a five-minute workout are heard in order, also while muted", a
     for (let i = 1; i < cues.length; ++i) assert.ok(cues[i].at >= cues[i - 1].at);
 
     // The workout is on the progress screen, today's bar drawn full.
-    await node(page, "Canvas/Menu").click();
+    await node(page, "Canvas/PanAbs/Temporizador/Fin/VolverMenu").click();
     await scene(page, "Menu");
     await page.getByRole("button", { name: "Volver", exact: true }).click();  // from the home routines
     await page.getByRole("button", { name: "Mi progreso", exact: true }).click();

@@ -215,7 +215,8 @@ async function inTheSession(page, name, pictures) {
   await until(page, () => window.entrena.drawn.some((d) => d.model === "room"), null, `${name}: the simulated room back`);
   check(await page.locator(`[data-path="AR/Canvas/Footer/Titulo"]`).isVisible(), `${name}: the footer still there`);
   if (pictures) await shot(page, "xr-3-after");
-  await press(page, "AR/Canvas/Menu");
+  // The finish card covers the screen: its own way back to the menu.
+  await press(page, "AR/Canvas/Footer/Temporizador/Fin/VolverMenu");
   await scene(page, "Menu");
 }
 
