@@ -136,11 +136,11 @@ test("while the workout clock runs, each model changes only the elements of the 
     await waitForModel(page, `m.scene === "AbsRutina"`);
     await page.locator('[data-path="Canvas/PanAbs/Temporizador/Iniciar"]').click();
     await waitForModel(page, "m.workoutRunning");
-    // The nodes each model changed (against the model before it), beside the elements that
-    // changed in the document, over the next twenty models.
+    // The nodes each model changed or moved (against the model before it), beside the elements
+    // that changed in the document, over the next twenty models.
     const got = await page.evaluate(async () => {
       const hooks = window.entrena;
-      const nodes = (m) => new Map(m.nodes.map((n) => [n.id, JSON.stringify(n)]));
+      const nodes = (m) => new Map(m.nodes.map((n, i) => [n.id, `${i}|${JSON.stringify(n)}`]));
       let last = nodes(hooks.model);
       let version = hooks.version;
       const changed = new Set();
