@@ -138,6 +138,14 @@ function sizeProblems(skip = []) {
         problems.push(`${where}control ${name(el)} is ${r.width.toFixed(1)}x${r.height.toFixed(1)} px`);
       }
     }
+    // A video's own controls and captions are the browser's: sized for a finger only when the
+    // video is drawn at the window's own scale.
+    for (const el of doc.querySelectorAll("video[controls]")) {
+      const r = shown(el, doc, view);
+      if (r && Math.abs(r.width / el.offsetWidth - 1) > 0.02) {
+        problems.push(`${where}video ${name(el)} is drawn at ${(r.width / el.offsetWidth).toFixed(2)} of its size, its controls with it`);
+      }
+    }
     const walker = doc.createTreeWalker(doc.body, NodeFilter.SHOW_TEXT);
     const texts = new Set();
     for (let t = walker.nextNode(); t; t = walker.nextNode()) {

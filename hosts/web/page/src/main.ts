@@ -238,6 +238,22 @@ function captionsFor(el: HTMLVideoElement, clip: string): void {
 }
 
 const videos = new Map<number, HTMLVideoElement>();
+// A video is laid out in the window's own pixels, as the web frame is, and scaled back into the
+// canvas: its own controls and captions are the browser's, sized for a finger and an eye only
+// at that size.
+function sizeVideo(el: HTMLVideoElement): void {
+  const holder = el.parentElement;
+  if (!holder) return;
+  const scale = Number(stage.dataset.scale) || 1;
+  const s = el.style;
+  s.width = `${holder.offsetWidth * scale}px`;
+  s.height = `${holder.offsetHeight * scale}px`;
+  s.transform = `scale(${1 / scale})`;
+  s.transformOrigin = "0 0";
+  s.borderRadius = `${(parseFloat(getComputedStyle(holder).borderTopLeftRadius) || 0) * scale}px`;
+}
+window.addEventListener("resize", () => videos.forEach(sizeVideo)); // after fit()
+
 function showVideos(model: ScreenModel): void {
   const live = new Set<number>();
   for (const v of model.videos) {
@@ -268,6 +284,7 @@ function showVideos(model: ScreenModel): void {
       videos.set(v.id, el);
     }
     if (holder && el.parentElement !== holder) holder.append(el);
+    sizeVideo(el);
     const src = v.clip ? `/assets/${encodeURIComponent(v.clip)}` : "";
     if (src && !el.src.endsWith(src)) {
       el.src = src;
