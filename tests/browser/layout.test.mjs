@@ -103,7 +103,7 @@ test("a laptop-sized window keeps the phone frame, whole and centred", async () 
 // pixels each way (or its hit area, where a small picture is given a larger one), every visible
 // text at least 14 CSS pixels, and no text running out of its box. Run in the page and in the
 // web frame's page (laid out in the window's own pixels).
-function sizeProblems(skip = []) {
+function sizeProblems() {
   const problems = [];
   const stage = document.getElementById("stage");
   const stageScale = Number(stage?.dataset.scale) || 1;
@@ -117,7 +117,6 @@ function sizeProblems(skip = []) {
     });
   const name = (el) => el.dataset?.path ?? el.id ?? el.textContent.trim().slice(0, 30);
   function shown(el, doc, view) {
-    if (skip.some((path) => el.closest(`[data-path^="${path}"]`))) return null;
     const r = el.getBoundingClientRect();
     if (r.width < 1 || r.height < 1) return null;
     if (r.bottom <= 0 || r.right <= 0 || r.top >= view.innerHeight || r.left >= view.innerWidth) return null;
@@ -129,11 +128,21 @@ function sizeProblems(skip = []) {
   }
   function visit(doc, view, where) {
     const scaleOf = (el) => (stage?.contains(el) ? stageScale : 1);
+    const controls = [];
     for (const el of doc.querySelectorAll("button, input:not([type=hidden]), textarea, select, a[href], label[for], [role=button]")) {
       if (el.type === "file") continue; // drawn by its label
       if (el.tagName === "LABEL" && el.control && shown(el.control, doc, view)) continue; // its field is the target
       const r = shown(el, doc, view);
       if (!r) continue;
+      // Nor lying over another control: a press must reach the one it is meant for.
+      for (const [other, o] of controls) {
+        const across = Math.min(r.right, o.right) - Math.max(r.left, o.left);
+        const down = Math.min(r.bottom, o.bottom) - Math.max(r.top, o.top);
+        if (across > 1 && down > 1 && !el.contains(other) && !other.contains(el)) {
+          problems.push(`${where}controls ${name(other)} and ${name(el)} overlap`);
+        }
+      }
+      controls.push([el, r]);
       if (r.width < 47.5 || r.height < 47.5) {
         problems.push(`${where}control ${name(el)} is ${r.width.toFixed(1)}x${r.height.toFixed(1)} px`);
       }
@@ -254,7 +263,7 @@ const screens = [
     await pressed(page, "10 minutos");
     await scene(page, "Cronometro");
     await waitForModel(page, `m.nodes.some((n) => n.path === "Canvas/Temporizador/Reloj" && n.text.value === "10:00")`);
-  }, ["Canvas/Temporizador/"]], // the timer panel is measured with the workout screens
+  }],
 ];
 
 test("on a 390x844 phone every control is at least 48 px and every text at least 14 px, inside its box", async () => {
@@ -266,10 +275,10 @@ test("on a 390x844 phone every control is at least 48 px and every text at least
     const small = await openApp(browser, app, { width: 360, height: 640, hasTouch: true });
     await waitForModel(phone, `!m.nodes.some((n) => n.path === "Canvas/Splash")`);
     const problems = [];
-    for (const [name, open, skip = []] of screens) {
+    for (const [name, open] of screens) {
       await open(phone);
       await shot(phone, `tamano-390x844-${name}`);
-      problems.push(...(await phone.evaluate(sizeProblems, skip)).map((p) => `${name}: ${p}`));
+      problems.push(...(await phone.evaluate(sizeProblems)).map((p) => `${name}: ${p}`));
       problems.push(...(await accessibilityProblems(phone)).map((p) => `${name}: ${p}`));
       for (const frame of phone.frames().filter((f) => f !== phone.mainFrame())) {
         if (!(await phone.locator("iframe.web-frame").isVisible())) continue;
