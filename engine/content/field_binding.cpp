@@ -144,19 +144,16 @@ void FieldWalk::Apply(const TypeDesc& type, PlannedValue& out, const json& v,
       if (v.is_null()) return;
       if (!v.is_string()) return Fail(where, "expected a file name, got " + KindOf(v));
       const auto& name = v.get_ref<const std::string&>();
-      if (type.asset == AssetKind::Template || type.asset == AssetKind::Model) {
-        if (type.asset == AssetKind::Template && !content.HasTemplate(name)) {
-          return Fail(where, "no template named " + Quote(name));
-        }
-        if (type.asset == AssetKind::Model && !content.HasModel(name)) {
-          return Fail(where, "no model named " + Quote(name) + " in models/");
-        }
-        out.value = std::make_shared<const AssetData>(AssetData{type.asset, name, 0});
-        return;
-      }
       auto data = content.LoadAsset(type.asset, name);
-      if (!data) return Fail(where, "no asset " + Quote(name) + " in assets/");
-      out.value = std::move(data);
+      if (data) {
+        out.value = std::move(data);
+      } else if (type.asset == AssetKind::Template) {
+        Fail(where, "no template named " + Quote(name));
+      } else if (type.asset == AssetKind::Model) {
+        Fail(where, "no model named " + Quote(name) + " in models/");
+      } else {
+        Fail(where, "no asset " + Quote(name) + " in assets/");
+      }
       return;
     }
     case FieldKind::Array: {

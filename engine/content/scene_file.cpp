@@ -182,9 +182,14 @@ std::shared_ptr<const AssetData> Content::LoadAsset(AssetKind kind, std::string_
   // Only names that stay in the folder are kept, so a name found was checked before.
   if (auto it = assets_.find(std::make_pair(kind, name)); it != assets_.end()) return it->second;
   if (!IsContainedName(name)) return nullptr;
-  const std::string path = FilePath("assets", name);
   std::shared_ptr<const AssetData> data;
-  if (kind == AssetKind::AudioClip || kind == AssetKind::VideoClip) {
+  const std::string path = FilePath("assets", name);
+  if (kind == AssetKind::Template || kind == AssetKind::Model) {
+    // Named, not read here: a file of templates/ or models/, built or drawn when used.
+    if (kind == AssetKind::Template ? HasTemplate(name) : HasModel(name)) {
+      data = std::make_shared<AssetData>(AssetData{kind, std::string(name), 0});
+    }
+  } else if (kind == AssetKind::AudioClip || kind == AssetKind::VideoClip) {
     // A clip's length is read with the look that finds it, in the same open.
     if (const auto length = RegularClipLength(path.c_str())) {
       data = std::make_shared<AssetData>(AssetData{kind, std::string(name), *length});

@@ -36,8 +36,9 @@ class Content : public SceneSource {
                                              std::string& why) override;
   std::shared_ptr<const ScenePlan> PlanTemplate(std::string_view name, Log& log) override;
 
-  // The asset `name` under assets/, shared by every field that names it; nullptr when the
-  // file does not exist or the name leaves the folder.
+  // The asset `name` under assets/ (a template or a model: under templates/ or models/),
+  // shared by every field that names it; nullptr when the file does not exist or the name
+  // leaves the folder.
   std::shared_ptr<const AssetData> LoadAsset(AssetKind kind, std::string_view name);
   // True when `name` is a template of this content.
   bool HasTemplate(std::string_view name) const;
