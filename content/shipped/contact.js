@@ -13,7 +13,7 @@
     answer.textContent = (name ? "Gracias, " + name + ". " : "Gracias. ") +
         "Envía tu mensaje a contacto@entrena.example desde tu correo.";
     if (window.entrenaBridge && window.entrenaBridge.postMessage) {
-      window.entrenaBridge.postMessage("contacto:formulario");
+      window.entrenaBridge.postMessage("Mensaje de contacto preparado.");
     }
   }
   button.addEventListener("click", prepare);

@@ -184,7 +184,8 @@ test("the progress is exported as a download, a damaged file is refused whole, a
       document.getElementById("progress-file-result").textContent.startsWith("No se importó"));
     assert.equal(await result.textContent(),
       "No se importó nada de roto.json: no es un archivo JSON completo.");
-    assert.match(await result.getAttribute("title"), /it is not JSON.*nothing was imported/);
+    assert.match(await result.getAttribute("data-error"), /it is not JSON.*nothing was imported/);
+    assert.equal(await result.getAttribute("title"), null, "no English on show");
     await shot(page, "progress-04-import-refused");
     assert.equal(await exportProgress(), exported);
     // A part of the file at fault is named.

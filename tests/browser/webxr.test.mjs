@@ -267,26 +267,32 @@ test("on a WebXR AR device every AR screen places a life-size coach on the room'
   runScript(app.data, "start Login\nexpect pref int Lagartija 1\nexpect pref int BrazoLat 1\n");
 });
 
-test("a session that cannot start says why and leaves the simulated room", async () => {
-  const app = await startApp();
-  try {
-    const refusing = `navigator.xr && Object.defineProperty(navigator, "xr", { value: {
-      isSessionSupported: async () => true,
-      requestSession: async () => { throw new DOMException("no", "NotAllowedError"); },
-      addEventListener() {}, removeEventListener() {} } });`;
-    const { context, page } = await open(app, refusing.replace(/^navigator\.xr && /, ""));
-    await openHome(page, HOME[0]);
-    await page.getByRole("button", { name: "Entrar en RA" }).click();
-    await page.getByText("no dio permiso para usar la cámara", { exact: false }).waitFor();
-    await page.getByText("Sigues en la habitación simulada", { exact: false }).waitFor();
-    check((await page.evaluate(() => window.entrena.xr.session)) === null, "no session");
-    await page.getByRole("button", { name: "Avanzar" }).waitFor();
-    await shot(page, "xr-4-refused");
-    await context.close();
-  } finally {
-    await app.stop();
-  }
-});
+// Refused by the person, or failed for a reason of the browser's own, whose name stays off the
+// screen.
+for (const [error, said] of [["NotAllowedError", "no dio permiso para usar la cámara"],
+  ["AbortError", "No se pudo abrir la realidad aumentada. Sigues en la habitación simulada"]]) {
+  test(`a session that cannot start (${error}) says why and leaves the simulated room`, async () => {
+    const app = await startApp();
+    try {
+      const refusing = `Object.defineProperty(navigator, "xr", { value: {
+        isSessionSupported: async () => true,
+        requestSession: async () => { throw new DOMException("no", "${error}"); },
+        addEventListener() {}, removeEventListener() {} } });`;
+      const { context, page } = await open(app, refusing);
+      await openHome(page, HOME[0]);
+      await page.getByRole("button", { name: "Entrar en RA" }).click();
+      await page.getByText(said, { exact: false }).waitFor();
+      await page.getByText("Sigues en la habitación simulada", { exact: false }).waitFor();
+      check(!(await page.locator("body").innerText()).includes(error), `no "${error}" on show`);
+      check((await page.evaluate(() => window.entrena.xr.session)) === null, "no session");
+      await page.getByRole("button", { name: "Avanzar" }).waitFor();
+      if (error === "NotAllowedError") await shot(page, "xr-4-refused");
+      await context.close();
+    } finally {
+      await app.stop();
+    }
+  });
+}
 
 // Where a point of the world is in the camera's view: degrees right of and above its middle.
 function inView(camera, point) {

@@ -374,8 +374,8 @@ function showOutcome(words: Words, status: number, answer: ProgressAnswer): void
   } else {
     progressResult.textContent = `${refused}: ${reasonOf(status, answer)}.`;
   }
-  // The app's own words, for whoever wants the detail.
-  progressResult.title = status === 200 ? "" : (answer.error ?? "");
+  // The app's detail in English, kept off the screen for whoever looks into the page.
+  progressResult.dataset.error = status === 200 ? "" : (answer.error ?? "");
   progressResult.dataset.code = status === 200 ? "ok" : (answer.code ?? String(status));
 }
 
@@ -441,7 +441,7 @@ importInput.addEventListener("change", async () => {
       progressResult.textContent = "";
       if (!(await agrees(`Importar ${file.name} ${answer.reason}. Podrás volver atrás con «Deshacer importación».`))) {
         progressResult.textContent = `No se importó nada de ${file.name}: tu progreso sigue como estaba.`;
-        progressResult.title = "";
+        progressResult.dataset.error = "";
         progressResult.dataset.code = "cancelled";
         return;
       }

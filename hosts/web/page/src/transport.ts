@@ -209,7 +209,7 @@ class WorkerTransport implements Transport {
     this.site.failed = why;
     this.listener?.error();
     this.status.textContent = "La app no pudo arrancar en este navegador.";
-    this.status.title = why;
+    this.status.dataset.error = why; // the detail, in English, off the screen
   }
 
   // "Exportar progreso" saves the progress file the Worker writes, under the link's name.

@@ -43,7 +43,7 @@ function whyNot(error: unknown): string {
   if (name === "InvalidStateError") {
     return `Ya hay otra sesión de realidad aumentada abierta. ${LEFT}`;
   }
-  return `No se pudo abrir la realidad aumentada${name ? ` (${name})` : ""}. ${LEFT}`;
+  return `No se pudo abrir la realidad aumentada. ${LEFT}`;
 }
 
 // The runtime's space is the session's with z turned around.
@@ -233,6 +233,8 @@ export class DeviceAr {
 
   private fail(e: unknown): void {
     this.message.textContent = whyNot(e);
+    // The browser's own words, in English, off the screen for whoever looks into the page.
+    this.message.dataset.error = e instanceof Error ? `${e.name}: ${e.message}` : String(e);
     this.show();
   }
 
