@@ -213,3 +213,41 @@ test("a machine screen and its AR screen on a phone: 48 px targets and 14 px tex
     }
   }
 });
+
+test("an AR screen's footer on a phone, once the coach stands on the floor: the same timer, 48 px targets, 14 px text", async () => {
+  const gl = await launch({ webgl: true });
+  const app = await startApp();
+  try {
+    const context = await gl.newContext({ viewport: { width: PHONE.width, height: PHONE.height }, hasTouch: true });
+    context.setDefaultTimeout(45000);
+    const page = await context.newPage();
+    page.problems = [];
+    page.on("pageerror", (e) => page.problems.push(e.message));
+    await page.goto(app.url);
+    await loggedIn(page);
+    await openCategory(page, "Abdominales", "AbsRutina");
+    await press(page, "Canvas/planchaBtn");
+    await press(page, "Canvas/planchaAR");
+    await scene(page, "AbsAR");
+    // The camera looks down at the floor: once it is found, a tap places the coach.
+    await page.waitForFunction(() => (window.entrena.drawn ?? []).some((d) => d.model === "marker"), undefined, { polling: 50 });
+    const box = await page.locator("#layer3d").boundingBox();
+    await page.mouse.click(box.x + box.width / 2, box.y + box.height * 0.4);
+    const timer = "AR/Canvas/Footer/Temporizador";
+    await page.locator(`[data-path="${timer}/Iniciar"]`).waitFor();
+    const ready = await measure(page, timer);
+    assertReadable(ready, "AR footer");
+    assertTimer(ready, "AR footer");
+    await shot(page, "sizes-390x844-ra-colocado");
+    await press(page, `${timer}/Iniciar`);
+    await waitForModel(page, "m.workoutRunning");
+    const running = await measure(page, timer);
+    assertReadable(running, "AR footer running");
+    assertTimer(running, "AR footer running");
+    await shot(page, "sizes-390x844-ra-en-curso");
+    assert.deepEqual(page.problems, []);
+  } finally {
+    await app.stop();
+    await gl.close();
+  }
+});
