@@ -35,4 +35,9 @@ void NoteScreenRoles(const engine::Object& object, ScreenRoles& roles) {
   if (Enabled<CtrProgreso>(object)) roles.progressScreen = true;
 }
 
+bool HasScreenRoles(const engine::Object& object) {
+  return Enabled<CtrTiempo>(object) || Enabled<CtrTiempoDos>(object) ||
+         Enabled<CtrProgreso>(object);
+}
+
 }  // namespace app

@@ -19,5 +19,8 @@ struct ScreenRoles {
 // Adds to `roles` what the enabled components of `object` say; call it for every object active
 // in the hierarchy. Objects without such components add nothing.
 void NoteScreenRoles(const engine::Object& object, ScreenRoles& roles);
+// Whether `object` has an enabled component that NoteScreenRoles reads: what such components
+// add changes as they run, so a host that keeps roles between frames asks them again.
+bool HasScreenRoles(const engine::Object& object);
 
 }  // namespace app

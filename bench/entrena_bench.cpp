@@ -349,7 +349,7 @@ void AddUiObjects(engine::Runtime& rt, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
     engine::Object& o = rt.CreateObject("Fila", &list);
     o.AddComponent<engine::UiRect>();
-    o.AddComponent<engine::Text>().text = "Fila " + std::to_string(i);
+    o.AddComponent<engine::Text>().SetText("Fila " + std::to_string(i));
   }
 }
 

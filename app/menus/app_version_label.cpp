@@ -5,7 +5,7 @@
 namespace app {
 
 void VersionApp::OnFirstFrame() {
-  texto->text = "Versión de la app: " + std::string(engine::kVersion);
+  texto->SetText("Versión de la app: " + std::string(engine::kVersion));
 }
 
 void VersionApp::Reflect(engine::TypeInfo<VersionApp>& t) { t.Field("texto", &VersionApp::texto); }

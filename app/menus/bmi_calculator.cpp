@@ -108,7 +108,7 @@ std::string CalculadoraIMC::Evaluar(std::string_view pesoTexto, std::string_view
          Categoria(decimas);
 }
 
-void CalculadoraIMC::Calcular() { resultado->text = Evaluar(peso->text, altura->text); }
+void CalculadoraIMC::Calcular() { resultado->SetText(Evaluar(peso->text, altura->text)); }
 
 void CalculadoraIMC::Reflect(engine::TypeInfo<CalculadoraIMC>& t) {
   t.Field("peso", &CalculadoraIMC::peso)

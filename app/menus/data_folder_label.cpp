@@ -7,8 +7,8 @@ namespace app {
 
 void CarpetaDeDatos::OnFirstFrame() {
   const auto& data = GetRuntime().Shared<engine::Paths>().data;
-  texto->text =
-      "Carpeta de datos: " + (data.empty() ? std::string("no disponible") : data.string());
+  texto->SetText("Carpeta de datos: " +
+                 (data.empty() ? std::string("no disponible") : data.string()));
 }
 
 void CarpetaDeDatos::Reflect(engine::TypeInfo<CarpetaDeDatos>& t) {

@@ -15,10 +15,10 @@ void BtnCtrl::OnFirstFrame() {
 void BtnCtrl::BtnStatus() {
   engine::Runtime& rt = GetRuntime();
   if (rt.GetPrefs().GetInt(levelEjercicio) == 1) {
-    btn->onClick.AddListener(this, [this] { Cambio(); });
+    btn->AddListener(this, [this] { Cambio(); });
     rt.GetLog().Write("uno");
   } else {
-    btnImage->overrideSprite = lockedBtn;
+    btnImage->SetOverrideSprite(lockedBtn);
     rt.GetLog().Write("No uno " + levelEjercicio);
   }
 }

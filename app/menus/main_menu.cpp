@@ -84,8 +84,8 @@ void MenuCtrl::OnFirstFrame() {
   rt.GetPrefs().SetInt(keys::kEscenaCargada, 0);
   usuario = rt.GetPrefs().GetString(keys::kUsuario);
   const std::string welcome = "¡Hola, " + usuario + "!";
-  user_name->text = welcome;
-  user_name2->text = welcome;
+  user_name->SetText(welcome);
+  user_name2->SetText(welcome);
   DataCtrl& data = DataCtrl::Instance(rt);
   data.LoadData();
   HideCanvas(data.panel);
@@ -101,7 +101,7 @@ void MenuCtrl::HideCanvas(const std::string& canvasName) {
       if (action.show != nullptr) {
         action.show(*this)->SetActive(true);
       } else if (!action.header.empty()) {
-        contactoText->text = std::string(action.header);
+        contactoText->SetText(std::string(action.header));
       }
     }
     rt.GetPrefs().SetString(keys::kPanel, section.name);

@@ -121,14 +121,15 @@ void CtrProgreso::Actualizar() {
   const std::string now = progress_rules::FormatRecordTime(runtime.Shared<WallClock>().now());
   const ProgressSummary summary = Summarize(Workouts(runtime.GetPrefs()), now, sesiones.size());
 
-  semana->text = "Esta semana: " + Plural(summary.weekWorkouts, "entrenamiento", "entrenamientos") +
-                 " · " + FormatMinutes(summary.weekMinutes);
-  total->text = "En total: " + Plural(summary.totalWorkouts, "entrenamiento", "entrenamientos") +
-                " · " + FormatMinutes(summary.totalMinutes);
-  racha->text = "Racha actual: " + Plural(summary.streakDays, "día", "días");
+  semana->SetText(
+      "Esta semana: " + Plural(summary.weekWorkouts, "entrenamiento", "entrenamientos") + " · " +
+      FormatMinutes(summary.weekMinutes));
+  total->SetText("En total: " + Plural(summary.totalWorkouts, "entrenamiento", "entrenamientos") +
+                 " · " + FormatMinutes(summary.totalMinutes));
+  racha->SetText("Racha actual: " + Plural(summary.streakDays, "día", "días"));
   for (std::size_t i = 0; i < sesiones.size(); ++i) {
     const bool used = i < summary.latest.size();
-    sesiones[i]->text = used ? FormatSession(summary.latest[i]) : "";
+    sesiones[i]->SetText(used ? FormatSession(summary.latest[i]) : "");
     sesiones[i]->GetObject().SetActive(used);
   }
   sinSesiones->SetActive(summary.latest.empty());
@@ -140,12 +141,12 @@ void CtrProgreso::Actualizar() {
     const std::size_t day = ProgressSummary::kChartDays - bars + i;
     const double minutes = summary.chartMinutes[day];
     barras[i]->SetFillAmount(most > 0 ? static_cast<float>(minutes / most) : 0.0f);
-    if (i < dias.size()) dias[i]->text = std::to_string(summary.chartDays[day]);
+    if (i < dias.size()) dias[i]->SetText(std::to_string(summary.chartDays[day]));
     // Only a whole number fits above a bar at a readable size: "5", "3" for 2,5 minutes (the
     // sessions below give the tenths).
     if (i < minutos.size()) {
       const long whole = std::max(1L, std::lround(minutes));
-      minutos[i]->text = minutes > 0 ? std::to_string(whole) : "";
+      minutos[i]->SetText(minutes > 0 ? std::to_string(whole) : "");
     }
   }
 }

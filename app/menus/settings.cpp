@@ -11,7 +11,7 @@
 namespace app {
 
 void Ajustes::OnFirstFrame() {
-  nombre->text = GetRuntime().GetPrefs().GetString(catalogue::keys::kUsuario);
+  nombre->SetText(GetRuntime().GetPrefs().GetString(catalogue::keys::kUsuario));
   ShowCues();
 }
 
@@ -23,9 +23,9 @@ void Ajustes::GuardarNombre() {
   // The controller's later Save would otherwise write the old name back.
   DataCtrl::Instance(rt).LoadData();
   const std::string welcome = "¡Hola, " + name + "!";
-  menu->user_name->text = welcome;
-  menu->user_name2->text = welcome;
-  estado->text = name.empty() ? "Nombre borrado." : "Nombre guardado: " + name + ".";
+  menu->user_name->SetText(welcome);
+  menu->user_name2->SetText(welcome);
+  estado->SetText(name.empty() ? "Nombre borrado." : "Nombre guardado: " + name + ".");
 }
 
 void Ajustes::CambiarAvisos() {
@@ -35,7 +35,8 @@ void Ajustes::CambiarAvisos() {
 }
 
 void Ajustes::ShowCues() {
-  avisos->text = AvisosVoz::On(GetRuntime().GetPrefs()) ? "Avisos de voz: sí" : "Avisos de voz: no";
+  avisos->SetText(AvisosVoz::On(GetRuntime().GetPrefs()) ? "Avisos de voz: sí"
+                                                         : "Avisos de voz: no");
 }
 
 void Ajustes::Reflect(engine::TypeInfo<Ajustes>& t) {

@@ -47,7 +47,7 @@ void SampleWebView::OnFrame() {
 
 void SampleWebView::Say(const std::string& tag, const std::string& message, bool show) {
   GetRuntime().GetLog().Write(tag + "[" + message + "]");
-  if (show) status->text = message;
+  if (show) status->SetText(message);
 }
 
 engine::Routine SampleWebView::Abrir2() {

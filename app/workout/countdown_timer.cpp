@@ -41,7 +41,7 @@ void CtrTiempoDos::OnFrame() {
   } else {
     Desbloqueo();
   }
-  timerText->text = FormatCountdownTime(timeValue);
+  timerText->SetText(FormatCountdownTime(timeValue));
 }
 
 void CtrTiempoDos::Desbloqueo() { ReloadProgressAndCongratulate(GetRuntime()); }

@@ -14,7 +14,7 @@ void NameEjer::OnFirstFrame() {
 
 void NameEjer::DefinirTitulo(const std::string& rutina) {
   GetRuntime().GetLog().Write(rutina);
-  if (auto title = cat::TitleFor(rutina)) user_name2->text = std::string(*title);
+  if (auto title = cat::TitleFor(rutina)) user_name2->SetText(std::string(*title));
 }
 
 void NameEjer::Reflect(engine::TypeInfo<NameEjer>& t) {

@@ -26,7 +26,7 @@ void Gif::OnFrame() {
   if (animatedImages.empty() || !animateImageObj.IsSet()) return;
   const int count = static_cast<int>(animatedImages.size());
   const int index = IndexAt(GetRuntime().GetTime().time, fps, count);
-  animateImageObj->sprite = animatedImages[static_cast<std::size_t>(index)];
+  animateImageObj->SetSprite(animatedImages[static_cast<std::size_t>(index)]);
 }
 
 void Gif::Reflect(engine::TypeInfo<Gif>& t) {

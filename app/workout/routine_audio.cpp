@@ -23,8 +23,8 @@ void RoutineAudio<Controller>::OnFirstFrame() {
 
 template <class Controller>
 void RoutineAudio<Controller>::Assign(engine::AudioClip Controller::*member) {
-  OwnComponent<engine::AudioSource>(*this, "AudioSource").clip =
-      static_cast<Controller&>(*this).*member;
+  OwnComponent<engine::AudioSource>(*this, "AudioSource")
+      .SetClip(static_cast<Controller&>(*this).*member);
   clip->Play();
 }
 

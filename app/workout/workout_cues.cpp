@@ -83,7 +83,7 @@ void AvisosVoz::OnFrame() {
   }
   engine::AudioSource& player = *voz;
   if (player.isPlaying) return;
-  player.clip = pending_->clip;
+  player.SetClip(pending_->clip);
   player.Play();
   pending_.reset();
 }

@@ -99,15 +99,15 @@ void FlujoEntrenamiento::ShowFinish() {
   underWay_ = false;
   const CtrTiempo& timer = *temporizador;
   const long minutes = std::lround(timer.tiempoInical / 60);
-  resumen->text = NameOf(timer.rutina) + " · " + std::to_string(minutes) +
-                  (minutes == 1 ? " minuto" : " minutos");
+  resumen->SetText(NameOf(timer.rutina) + " · " + std::to_string(minutes) +
+                   (minutes == 1 ? " minuto" : " minutos"));
   const std::string next = NextExercise(timer.rutina);
   if (!next.empty()) {
-    desbloqueo->text = "Desbloqueaste: " + NameOf(next) + ".";
+    desbloqueo->SetText("Desbloqueaste: " + NameOf(next) + ".");
   } else if (cat::FindExercise(timer.rutina) != nullptr) {
-    desbloqueo->text = "Completaste toda la progresión.";
+    desbloqueo->SetText("Completaste toda la progresión.");
   } else {
-    desbloqueo->text = "";
+    desbloqueo->SetText("");
   }
   siguiente->SetActive(!next.empty());
   confirmacion->SetActive(false);

@@ -31,12 +31,7 @@ void DisposicionEntrenamiento::Apply(bool running) {
     for (const Colocacion& c : enCurso) {
       engine::UiRect* r = c.rect.TryGet();
       ready_.push_back(r ? Rect{r->x, r->y, r->width, r->height} : Rect{0, 0, 0, 0});
-      if (r) {
-        r->x = c.x;
-        r->y = c.y;
-        r->width = c.width;
-        r->height = c.height;
-      }
+      if (r) r->SetRect(c.x, c.y, c.width, c.height);
     }
     return;
   }
@@ -45,10 +40,7 @@ void DisposicionEntrenamiento::Apply(bool running) {
   }
   for (std::size_t i = 0; i < enCurso.size() && i < ready_.size(); ++i) {
     if (engine::UiRect* r = enCurso[i].rect.TryGet()) {
-      r->x = ready_[i].x;
-      r->y = ready_[i].y;
-      r->width = ready_[i].width;
-      r->height = ready_[i].height;
+      r->SetRect(ready_[i].x, ready_[i].y, ready_[i].width, ready_[i].height);
     }
   }
 }

@@ -81,7 +81,7 @@ void CtrTiempo::ActualizarReloj(float tiempoEnSegundos) {
     Finish();
     tiempoEnSegundos = 0;
   }
-  myText->text = FormatRemainingTime(tiempoEnSegundos);
+  myText->SetText(FormatRemainingTime(tiempoEnSegundos));
 }
 
 void CtrTiempo::Finish() {

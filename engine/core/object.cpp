@@ -72,6 +72,10 @@ void Component::SetEnabled(bool enabled) {
   }
 }
 
+void Component::ShowChange() const {
+  if (object_) object_->ShowChange();
+}
+
 bool Component::IsActiveAndEnabled() const {
   return enabled_ && !destroyed_ && object_->ActiveInHierarchy();
 }
@@ -101,7 +105,29 @@ void Object::SetActive(bool active) {
   if (before != after) runtime_.PropagateActive(*this, after);
 }
 
-void Object::RotateAboutUp(float degrees) { rotation_ = rotation_ * AngleAxis(degrees, {0, 1, 0}); }
+void Object::SetName(std::string name) {
+  if (name_ == name) return;
+  name_ = std::move(name);
+  ShowChangeBelow();
+}
+
+void Object::SetPositionAndRotation(Vec3 position, Quat rotation) {
+  if (position_ == position && rotation_ == rotation) return;
+  position_ = position;
+  rotation_ = rotation;
+  ShowChange();
+}
+
+void Object::RotateAboutUp(float degrees) {
+  SetRotation(rotation_ * AngleAxis(degrees, {0, 1, 0}));
+}
+
+void Object::ShowChange() { runtime_.ShowChange(*this); }
+
+void Object::ShowChangeBelow() {
+  ShowChange();
+  for (const auto& child : children_) child->ShowChangeBelow();
+}
 
 Object* Object::Child(std::string_view name) const {
   for (const auto& c : children_) {

@@ -152,6 +152,21 @@ class Component {
   bool enabled_ = true;
 
  protected:
+  // Sets `field`, a field that front ends show, to `value`; when that changes it, tells the
+  // runtime that what its object shows changed (Object::ShowChange). True when it changed.
+  template <class T, class V>
+  bool SetShown(T& field, V&& value) {
+    if (field == value) return false;
+    field = std::forward<V>(value);
+    ShowChange();
+    return true;
+  }
+  // Tells the runtime that what this component's object shows changed; nothing while the
+  // component is not attached.
+  void ShowChange() const;
+  // The object it is attached to, or nullptr before it is.
+  Object* AttachedObject() const { return object_; }
+
   virtual void OnCreate() {}
   virtual void OnEnable() {}
   virtual void OnDisable() {}
@@ -187,7 +202,8 @@ class Object : public std::enable_shared_from_this<Object> {
   ~Object();
 
   const std::string& Name() const { return name_; }
-  void SetName(std::string name) { name_ = std::move(name); }
+  // Renames the object; the paths of everything under it change with it.
+  void SetName(std::string name);
   const std::string& Tag() const { return tag_; }
   // Sets the tag; lookups by tag see it at once.
   void SetTag(std::string tag);
@@ -200,15 +216,19 @@ class Object : public std::enable_shared_from_this<Object> {
   void SetActive(bool active);
 
   Vec3 Position() const { return position_; }
-  void SetPosition(Vec3 position) { position_ = position; }
+  void SetPosition(Vec3 position) { SetPositionAndRotation(position, rotation_); }
   Quat Rotation() const { return rotation_; }
-  void SetRotation(Quat rotation) { rotation_ = rotation; }
-  void SetPositionAndRotation(Vec3 position, Quat rotation) {
-    position_ = position;
-    rotation_ = rotation;
-  }
+  void SetRotation(Quat rotation) { SetPositionAndRotation(position_, rotation); }
+  void SetPositionAndRotation(Vec3 position, Quat rotation);
   // Turns the object about its own up axis by `degrees`.
   void RotateAboutUp(float degrees);
+
+  // Tells the runtime that what front ends show of this object changed (the setters of what
+  // they show call it; see Runtime::TakeShownChanges).
+  void ShowChange();
+  // As ShowChange, for this object and every object under it: what they show of an ancestor
+  // (its name in their paths, its rectangle) changed.
+  void ShowChangeBelow();
 
   Object* Parent() const { return parent_; }
   const std::vector<std::shared_ptr<Object>>& Children() const { return children_; }
@@ -252,6 +272,7 @@ class Object : public std::enable_shared_from_this<Object> {
   bool pendingDestroy_ = false;
   Vec3 position_;
   Quat rotation_;
+  std::uint64_t shownMark_ = 0;  // the runtime's list of shown changes it is in (see ShowChange)
   Object* parent_ = nullptr;
   Scene* scene_ = nullptr;  // for roots and children alike; nullptr in the kept set
   std::vector<std::shared_ptr<Object>> children_;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace engine {
 
@@ -547,6 +548,26 @@ bool Walk(Object& o, const std::function<bool(Object&)>& visit) {
 }
 
 }  // namespace
+
+void Runtime::ForgetShownChangesOfAnOldStructure() {
+  if (shownStructure_ == structure_) return;
+  shownChanges_.clear();
+  ++shownEpoch_;
+  shownStructure_ = structure_;
+}
+
+void Runtime::ShowChange(Object& object) {
+  ForgetShownChangesOfAnOldStructure();
+  if (object.shownMark_ == shownEpoch_) return;
+  object.shownMark_ = shownEpoch_;
+  shownChanges_.push_back(object.weak_from_this());
+}
+
+std::vector<std::weak_ptr<Object>> Runtime::TakeShownChanges() {
+  ForgetShownChangesOfAnOldStructure();
+  ++shownEpoch_;
+  return std::exchange(shownChanges_, {});
+}
 
 void Runtime::ForEachObject(const std::function<bool(Object&)>& visit) const {
   for (const auto& scene : scenes_) {

@@ -168,6 +168,15 @@ class Runtime {
   // load) and every input. While it and StructureVersion stay where they were, no code of the
   // app ran, so nothing the app shows changed: only the clocks moved on.
   std::uint64_t WorkVersion() const { return work_; }
+  // The objects whose shown state (what front ends draw of them and their components: texts,
+  // pictures, buttons, fields, rectangles, players, models, poses, paths) changed since the
+  // last call, each once, in the order they first changed; their setters report them through
+  // Object::ShowChange. A structure change (StructureVersion moving) empties the list: a front
+  // end that sees one looks at every object again. Expired handles are objects freed since.
+  std::vector<std::weak_ptr<Object>> TakeShownChanges();
+  // Adds `object` to the list TakeShownChanges hands out (Object::ShowChange calls it).
+  void ShowChange(Object& object);
+
   // Whether a frame has anything to do besides moving the clocks on: a hook to run, a routine,
   // a destruction, a sweep, a load or a write to commit. When not, frames can wait for an input.
   bool FramesHaveWork() const { return stepsDue_ || prefs_->HasDirty(); }
@@ -229,6 +238,8 @@ class Runtime {
   void MakeShared(std::size_t slot, std::shared_ptr<void> value);
   Lookup& LookupOf(std::size_t slot) const;
   void Restructured() { ++structure_; }
+  // Empties the list of shown changes when it was made under another structure.
+  void ForgetShownChangesOfAnOldStructure();
 
   void ReportFailure(const Component* component, std::string_view what, std::exception_ptr error);
   // Hook plumbing, each inside a dispatch.
@@ -307,6 +318,11 @@ class Runtime {
   bool commitFailing_ = false;
   std::uint64_t structure_ = 0;
   std::uint64_t work_ = 0;
+  // Objects whose shown state changed while the structure stood at shownStructure_; an object
+  // is in the list when its shownMark_ is shownEpoch_.
+  std::vector<std::weak_ptr<Object>> shownChanges_;
+  std::uint64_t shownStructure_ = 0;
+  std::uint64_t shownEpoch_ = 1;
   mutable std::vector<Lookup> lookups_;        // FindObjectOfType's answers, by type
   std::vector<std::shared_ptr<void>> shared_;  // by type
 };

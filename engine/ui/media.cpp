@@ -16,51 +16,58 @@ void ClipStarts::Add(const Object& player, const std::string& clip) {
 }
 
 void Animator::SetBool(const std::string& name, bool value) {
-  auto it = parameters.find(name);
-  if (it == parameters.end()) {
+  auto it = parameters_.find(name);
+  if (it == parameters_.end()) {
     GetRuntime().GetLog().Write("warning: Animator::SetBool(): \"" + GetObject().Path() +
                                 "\" has no parameter \"" + name + "\"; nothing was set");
     return;
   }
-  it->second = value;
+  SetShown(it->second, value);
 }
 
 bool Animator::GetBool(const std::string& name) const {
-  auto it = parameters.find(name);
-  return it != parameters.end() && it->second;
+  auto it = parameters_.find(name);
+  return it != parameters_.end() && it->second;
 }
 
-void Animator::Reflect(TypeInfo<Animator>& t) { t.Field("parameters", &Animator::parameters); }
+void Animator::Declare(const std::string& name, bool value) {
+  parameters_[name] = value;
+  ShowChange();
+}
+
+void Animator::Reflect(TypeInfo<Animator>& t) { t.Field("parameters", &Animator::parameters_); }
 
 template <class Clip>
 void ClipPlayer<Clip>::Play() {
-  if (!clip) return;
-  isPlaying = true;
+  if (!clip_) return;
+  isPlaying_ = true;
   startedAt_ = GetRuntime().GetTime().time;
+  this->ShowChange();  // a start again shows as one, though it was playing before
   if constexpr (std::is_same_v<Clip, AudioClip>) {
-    GetRuntime().template Shared<ClipStarts>().Add(GetObject(), clip.Name());
+    GetRuntime().template Shared<ClipStarts>().Add(GetObject(), clip_.Name());
   }
   pausedAt_.reset();
 }
 
 template <class Clip>
 void ClipPlayer<Clip>::Pause() {
-  if (!isPlaying) return;
+  if (!isPlaying_) return;
   pausedAt_ = PlayingFor();
-  isPlaying = false;
+  this->SetShown(isPlaying_, false);
 }
 
 template <class Clip>
 void ClipPlayer<Clip>::UnPause() {
   if (!pausedAt_) return;
-  isPlaying = true;
+  isPlaying_ = true;
   startedAt_ = GetRuntime().GetTime().time - *pausedAt_;
+  this->ShowChange();
   pausedAt_.reset();
 }
 
 template <class Clip>
 float ClipPlayer<Clip>::PlayingFor() const {
-  return isPlaying ? GetRuntime().GetTime().time - startedAt_ : 0.0f;
+  return isPlaying_ ? GetRuntime().GetTime().time - startedAt_ : 0.0f;
 }
 
 template <class Clip>
@@ -71,9 +78,9 @@ void ClipPlayer<Clip>::OnEnable() {
 template <class Clip>
 void ClipPlayer<Clip>::OnFrame() {
   // A length of 0 is unknown: such a clip plays until stopped.
-  const float length = clip.Length();
-  if (isPlaying && !loop && length > 0 && GetRuntime().GetTime().time - startedAt_ >= length) {
-    isPlaying = false;
+  const float length = clip_.Length();
+  if (isPlaying_ && !loop_ && length > 0 && GetRuntime().GetTime().time - startedAt_ >= length) {
+    this->SetShown(isPlaying_, false);
   }
 }
 
@@ -82,16 +89,17 @@ template class ClipPlayer<VideoClip>;
 
 void AudioSource::PlayOneShot(const AudioClip& once) {
   if (!once) return;
-  lastOneShot = once;
-  ++oneShots;
+  lastOneShot_ = once;
+  ++oneShots_;
+  ShowChange();
 }
 
 void AudioSource::Reflect(TypeInfo<AudioSource>& t) {
   ReflectPlayer(t);
-  t.Field("lastOneShot", &AudioSource::lastOneShot)
-      .Field("oneShots", &AudioSource::oneShots)
-      .Field("volume", &AudioSource::volume)
-      .Field("ignorePause", &AudioSource::ignorePause);
+  t.Field("lastOneShot", &AudioSource::lastOneShot_)
+      .Field("oneShots", &AudioSource::oneShots_)
+      .Field("volume", &AudioSource::volume_)
+      .Field("ignorePause", &AudioSource::ignorePause_);
   ReflectControls(t);
 }
 

@@ -42,13 +42,18 @@ struct ClipStarts {
 // Named boolean parameters that drive an animation; content declares them with defaults.
 class Animator : public Component {
  public:
-  std::map<std::string, bool> parameters;
+  const std::map<std::string, bool>& parameters = parameters_;
 
   // Sets a declared parameter; an unknown one logs a warning and sets nothing.
   void SetBool(const std::string& name, bool value);
   // The parameter's value; false when it is not declared.
   bool GetBool(const std::string& name) const;
+  // Declares a parameter with its value, as content declares one.
+  void Declare(const std::string& name, bool value);
   static void Reflect(TypeInfo<Animator>& t);
+
+ private:
+  std::map<std::string, bool> parameters_;
 };
 
 // What every clip player shares: a clip, a playing flag that is true from Play until Stop or
@@ -57,15 +62,18 @@ class Animator : public Component {
 template <class Clip>
 class ClipPlayer : public Component {
  public:
-  Clip clip;
-  bool isPlaying = false;
-  bool loop = false;
+  const Clip& clip = clip_;
+  const bool& isPlaying = isPlaying_;
+  const bool& loop = loop_;
   bool playOnAwake = false;
 
+  // Assigns the clip that Play starts; what is playing goes on until then.
+  void SetClip(const Clip& value) { this->SetShown(clip_, value); }
+  void SetLoop(bool value) { this->SetShown(loop_, value); }
   // Starts the assigned clip from its beginning (nothing without a clip).
   void Play();
   void Stop() {
-    isPlaying = false;
+    this->SetShown(isPlaying_, false);
     pausedAt_.reset();
   }
   // Stops a playing clip where it is, for UnPause to go on from there; nothing otherwise.
@@ -82,9 +90,9 @@ class ClipPlayer : public Component {
   // The fields and methods every player registers, under the same names.
   template <class Player>
   static void ReflectPlayer(TypeInfo<Player>& t) {
-    t.Field("clip", &Player::clip)
-        .Field("isPlaying", &Player::isPlaying)
-        .Field("loop", &Player::loop)
+    t.Field("clip", &Player::clip_)
+        .Field("isPlaying", &Player::isPlaying_)
+        .Field("loop", &Player::loop_)
         .Field("playOnAwake", &Player::playOnAwake);
   }
   template <class Player>
@@ -99,6 +107,9 @@ class ClipPlayer : public Component {
   void OnFrame() override;
 
  private:
+  Clip clip_;
+  bool isPlaying_ = false;
+  bool loop_ = false;
   float startedAt_ = 0;
   std::optional<float> pausedAt_;  // seconds into the clip when paused
 };
@@ -109,14 +120,22 @@ extern template class ClipPlayer<VideoClip>;
 // Plays an audio clip, and one-shots over it.
 class AudioSource : public ClipPlayer<AudioClip> {
  public:
-  AudioClip lastOneShot;     // the clip most recently played once over the player
-  int oneShots = 0;          // how many one-shots were played
-  float volume = 1;          // 0..1, how loud front ends play it and its one-shots
-  bool ignorePause = false;  // heard even while the global audio pause holds
+  const AudioClip& lastOneShot = lastOneShot_;  // the clip most recently played once over it
+  const int& oneShots = oneShots_;              // how many one-shots were played
+  const float& volume = volume_;           // 0..1, how loud front ends play it and its one-shots
+  const bool& ignorePause = ignorePause_;  // heard even while the global audio pause holds
 
   // Plays `once` over whatever is playing, leaving the assigned clip as it is.
   void PlayOneShot(const AudioClip& once);
+  void SetVolume(float value) { SetShown(volume_, value); }
+  void SetIgnorePause(bool value) { SetShown(ignorePause_, value); }
   static void Reflect(TypeInfo<AudioSource>& t);
+
+ private:
+  AudioClip lastOneShot_;
+  int oneShots_ = 0;
+  float volume_ = 1;
+  bool ignorePause_ = false;
 };
 
 // Plays a video clip.

@@ -13,11 +13,16 @@ class Animator;
 // Poses are world poses, so the object itself carries the model, not a child of it.
 class Model : public Component {
  public:
-  ModelAsset model;
+  const ModelAsset& model = model_;
+
+  void SetModel(const ModelAsset& value) { SetShown(model_, value); }
 
   // The Animator on the same object, or nullptr when it has none.
   const Animator* Parameters() const;
   static void Reflect(TypeInfo<Model>& t);
+
+ private:
+  ModelAsset model_;
 };
 
 }  // namespace engine

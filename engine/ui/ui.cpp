@@ -49,49 +49,68 @@ void EventList::Invoke(Runtime& runtime, const std::string& text) const {
   for (const auto& l : listeners) runtime.Dispatch(l.owner, "listener", l.call);
 }
 
+void Text::AlsoChanged(bool changed) {
+  if (!changed || !AttachedObject()) return;
+  if (Object* parent = AttachedObject()->Parent()) parent->ShowChange();
+}
+
 void Text::Reflect(TypeInfo<Text>& t) {
-  t.Field("text", &Text::text)
-      .Field("fontSize", &Text::fontSize)
-      .Field("bold", &Text::bold)
-      .Field("alignment", &Text::alignment)
-      .Field("color", &Text::color)
+  t.Field("text", &Text::text_)
+      .Field("fontSize", &Text::fontSize_)
+      .Field("bold", &Text::bold_)
+      .Field("alignment", &Text::alignment_)
+      .Field("color", &Text::color_)
       .Method("SetText", &Text::SetText);
 }
 
 void Image::SetFillAmount(float amount) {
-  fillAmount = std::isnan(amount) ? 0.0f : std::clamp(amount, 0.0f, 1.0f);
+  SetShown(fillAmount_, std::isnan(amount) ? 0.0f : std::clamp(amount, 0.0f, 1.0f));
 }
 
 void Image::Reflect(TypeInfo<Image>& t) {
-  t.Field("sprite", &Image::sprite)
-      .Field("overrideSprite", &Image::overrideSprite)
-      .Field("fillAmount", &Image::fillAmount)
-      .Field("fillMethod", &Image::fillMethod)
-      .Field("color", &Image::color);
+  t.Field("sprite", &Image::sprite_)
+      .Field("overrideSprite", &Image::overrideSprite_)
+      .Field("fillAmount", &Image::fillAmount_)
+      .Field("fillMethod", &Image::fillMethod_)
+      .Field("color", &Image::color_);
+}
+
+void Button::AddListener(const Component* owner, std::function<void()> listener) {
+  onClick_.AddListener(owner, std::move(listener));
+  ShowChange();  // it may have looked locked until now
+}
+
+void Button::Bind(Binding binding) {
+  onClick_.bindings.push_back(std::move(binding));
+  ShowChange();
 }
 
 void Button::Reflect(TypeInfo<Button>& t) {
-  t.Field("onClick", &Button::onClick).Method("Click", &Button::Click).Fires("onClick");
+  t.Field("onClick", &Button::onClick_).Method("Click", &Button::Click).Fires("onClick");
 }
 
 void InputField::Type(const std::string& typed) {
-  text = typed;
-  onEndEdit.Invoke(GetRuntime(), text);
+  SetText(typed);
+  onEndEdit.Invoke(GetRuntime(), text_);
 }
 
 void InputField::Reflect(TypeInfo<InputField>& t) {
-  t.Field("text", &InputField::text)
-      .Field("placeholder", &InputField::placeholder)
+  t.Field("text", &InputField::text_)
+      .Field("placeholder", &InputField::placeholder_)
       .Field("onEndEdit", &InputField::onEndEdit);
 }
 
+void UiRect::AlsoChanged(bool changed) {
+  if (changed && AttachedObject()) AttachedObject()->ShowChangeBelow();
+}
+
 void UiRect::Reflect(TypeInfo<UiRect>& t) {
-  t.Field("x", &UiRect::x)
-      .Field("y", &UiRect::y)
-      .Field("width", &UiRect::width)
-      .Field("height", &UiRect::height)
-      .Field("color", &UiRect::color)
-      .Field("cornerRadius", &UiRect::cornerRadius);
+  t.Field("x", &UiRect::x_)
+      .Field("y", &UiRect::y_)
+      .Field("width", &UiRect::width_)
+      .Field("height", &UiRect::height_)
+      .Field("color", &UiRect::color_)
+      .Field("cornerRadius", &UiRect::cornerRadius_);
 }
 
 Canvas* Canvas::Containing(const Object& object) {

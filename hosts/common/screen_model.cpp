@@ -82,13 +82,101 @@ json Rot(engine::Quat q) { return json::array({q.x, q.y, q.z, q.w}); }
 json Pose(const ScreenPose& p) {
   return {{"position", Vec(p.position)}, {"rotation", Rot(p.rotation)}};
 }
-json Clip(const ScreenClip& c) {
+json ClipJson(const ScreenClip& c) {
   json out = {{"id", c.id},           {"path", c.path}, {"clip", c.clip},
               {"playing", c.playing}, {"loop", c.loop}, {"length", c.length}};
   if (c.volume) out["volume"] = *c.volume;
   if (c.startedAt) out["startedAt"] = *c.startedAt;
   if (c.ignorePause) out["ignorePause"] = true;
   return out;
+}
+
+json NodeJson(const ScreenNode& n) {
+  json node = {{"id", n.id}, {"path", n.path}};
+  if (n.rect)
+    node["rect"] = {{"x", n.rect->x}, {"y", n.rect->y}, {"w", n.rect->w}, {"h", n.rect->h}};
+  if (n.timer) node["role"] = "timer";
+  if (n.background) {
+    node["color"] = n.background->color;
+    node["cornerRadius"] = n.background->cornerRadius;
+  }
+  if (n.text) {
+    node["text"] = {{"value", n.text->value},
+                    {"fontSize", n.text->fontSize},
+                    {"bold", n.text->bold},
+                    {"alignment", n.text->alignment},
+                    {"color", n.text->color}};
+  }
+  if (n.image) {
+    node["image"] = {{"sprite", n.image->sprite},
+                     {"fill", n.image->fill},
+                     {"fillMethod", n.image->fillMethod},
+                     {"color", n.image->color}};
+  }
+  if (n.button) {
+    node["button"] = {{"label", n.button->label}, {"locked", n.button->locked}};
+    if (n.button->labelNode) node["button"]["labelNode"] = *n.button->labelNode;
+  }
+  if (n.input) node["input"] = {{"text", n.input->text}, {"placeholder", n.input->placeholder}};
+  return node;
+}
+
+json ModelObjectJson(const ScreenModelObject& m) {
+  json object = {{"id", m.id},
+                 {"path", m.path},
+                 {"model", m.model},
+                 {"position", Vec(m.position)},
+                 {"rotation", Rot(m.rotation)},
+                 {"parameters", m.parameters}};
+  if (m.stage) {
+    object["stage"] = {{"path", m.stagePath},
+                       {"x", m.stage->x},
+                       {"y", m.stage->y},
+                       {"w", m.stage->w},
+                       {"h", m.stage->h}};
+  } else {
+    object["stage"] = nullptr;
+  }
+  return object;
+}
+
+json WebJson(const std::optional<ScreenWeb>& web) {
+  if (!web) return nullptr;
+  json out = {{"id", web->id},           {"path", web->path},         {"visible", web->visible},
+              {"margins", web->margins}, {"textZoom", web->textZoom}, {"url", web->url}};
+  if (web->frame) {
+    json scripts = json::array();
+    for (const auto& [seq, script] : web->frame->scripts) {
+      scripts.push_back({{"seq", seq}, {"script", script}});
+    }
+    out["page"] = web->frame->page;
+    out["load"] = web->frame->load;
+    out["scripts"] = std::move(scripts);
+  }
+  return out;
+}
+
+json OneShotsJson(const std::vector<ScreenOneShot>& oneShots) {
+  json shots = json::array();
+  for (const auto& s : oneShots) {
+    shots.push_back({{"seq", s.seq}, {"id", s.id}, {"path", s.path}, {"clip", s.clip}});
+  }
+  return shots;
+}
+
+json CameraJson(const std::optional<ScreenCamera>& camera) {
+  if (!camera) return nullptr;
+  return {{"position", Vec(camera->position)},
+          {"rotation", Rot(camera->rotation)},
+          {"fieldOfView", camera->fieldOfView}};
+}
+
+json ArJson(const std::optional<ScreenAr>& ar) {
+  if (!ar) return nullptr;
+  json planes = json::array();
+  for (const auto& p : ar->planes) planes.push_back(Pose(p));
+  return {{"planes", std::move(planes)},
+          {"marker", ar->marker ? Pose(*ar->marker) : json(nullptr)}};
 }
 
 }  // namespace
@@ -100,109 +188,109 @@ const ScreenNode* ScreenModel::Node(int id) const {
   return nullptr;
 }
 
-ScreenModel ScreenModelBuilder::Build() {
+ScreenModelBuilder::Parts ScreenModelBuilder::PartsOf(Object& o) {
+  NodeIds& ids = driver_.Ids();
+  Parts parts;
+  ScreenNode node;
+  if (const auto* t = EnabledText(o)) {
+    node.text = NodeText{t->text, t->fontSize, t->bold, t->alignment, t->color};
+  }
+  if (const auto* image = o.GetComponent<engine::Image>(); image && image->Enabled()) {
+    node.image =
+        NodeImage{ClipName(image->Shown()), image->fillAmount, image->fillMethod, image->color};
+  }
+  if (const auto* button = o.GetComponent<engine::Button>(); button && button->Enabled()) {
+    NodeButton b;
+    const Object* holder = nullptr;
+    if (const engine::Text* label = LabelOf(o, holder)) {
+      b.label = label->text;
+      if (holder != &o) b.labelNode = ids.IdOf(*holder);
+    }
+    b.locked = DoesNothing(*button);
+    node.button = std::move(b);
+  }
+  if (const auto* field = o.GetComponent<engine::InputField>(); field && field->Enabled()) {
+    node.input = NodeInput{field->text, field->placeholder};
+  }
+  if (auto* video = o.GetComponent<engine::VideoPlayer>(); video && video->Enabled()) {
+    parts.video = ScreenClip{ids.IdOf(o),      o.Path(),     ClipName(video->clip),
+                             video->isPlaying, video->loop,  video->clip.Length(),
+                             std::nullopt,     std::nullopt, false};
+  }
+  if (auto* audio = o.GetComponent<engine::AudioSource>(); audio && audio->Enabled()) {
+    const int id = ids.IdOf(o);
+    parts.audio =
+        ScreenClip{id,
+                   o.Path(),
+                   ClipName(audio->clip),
+                   audio->isPlaying,
+                   audio->loop,
+                   audio->clip.Length(),
+                   std::clamp(audio->volume, 0.0f, 1.0f),
+                   audio->isPlaying ? std::optional<float>(audio->StartedAt()) : std::nullopt,
+                   audio->ignorePause};
+    int& seen = oneShotsSeen_[id];
+    // Only the latest clip is known when several were played between two pictures.
+    for (; seen < audio->oneShots; ++seen) {
+      oneShots_.push_back({nextOneShot_++, id, o.Path(), ClipName(audio->lastOneShot)});
+    }
+  }
+  if (const auto* m = o.GetComponent<engine::Model>(); m && m->Enabled() && m->model) {
+    ScreenModelObject object{ids.IdOf(o),  o.Path(), m->model.Name(), o.Position(),
+                             o.Rotation(), {},       std::nullopt,    {}};
+    if (const engine::Animator* animator = m->Parameters())
+      object.parameters = animator->parameters;
+    if (const Object* stage = StageOf(o)) {
+      object.stage = RectOf(*stage);
+      object.stagePath = stage->Path();
+    }
+    parts.model = std::move(object);
+  }
+  const auto* ownRect = o.GetComponent<engine::UiRect>();
+  if (ownRect && ownRect->Enabled() && !IsClear(ownRect->color)) {
+    node.background = NodeBackground{ownRect->color, ownRect->cornerRadius};
+  }
+  if (node.text || node.image || node.button || node.input || node.background || &o == webObject_) {
+    node.id = ids.IdOf(o);
+    node.path = o.Path();
+    node.rect = RectOf(o);
+    node.timer = node.text && std::binary_search(timers_.begin(), timers_.end(), node.id);
+    parts.node = std::move(node);
+  }
+  return parts;
+}
+
+const Object* ScreenModelBuilder::ShownWebObject() const {
+  // The first view on show, else the first there is.
+  const engine::WebView* shown = nullptr;
+  for (const Object* o : webViews_) {
+    const auto* web = o->GetComponent<engine::WebView>();
+    if (!shown || (!shown->visible && web->visible)) shown = web;
+  }
+  return shown ? &shown->GetObject() : nullptr;
+}
+
+void ScreenModelBuilder::FillWhole(ScreenModel& model) {
   engine::Runtime& rt = driver_.GetRuntime();
   NodeIds& ids = driver_.Ids();
-  ScreenModel model;
-  if (const engine::Scene* scene = rt.ActiveScene()) model.scene = scene->Name();
+  const engine::Scene* scene = rt.ActiveScene();
+  model.scene = scene ? scene->Name() : std::string();
   model.frame = rt.GetTime().frameCount;
   model.time = rt.GetTime().time;
   model.paused = engine::AudioPaused(rt);
 
-  const engine::WebView* shownWeb = nullptr;
-  rt.ForEachObject([&](Object& o) {
-    if (!o.ActiveInHierarchy()) return true;
-    if (auto* web = o.GetComponent<engine::WebView>(); web && web->Enabled()) {
-      // The first view on show, else the first there is.
-      if (!shownWeb || (!shownWeb->visible && web->visible)) shownWeb = web;
-    }
-    return true;
-  });
-  const Object* webObject = shownWeb ? &shownWeb->GetObject() : nullptr;
-
   app::ScreenRoles roles;
-  rt.ForEachObject([&](Object& o) {
-    if (!o.ActiveInHierarchy()) return true;
-    app::NoteScreenRoles(o, roles);
-    ScreenNode node;
-    if (const auto* t = EnabledText(o)) {
-      node.text = NodeText{t->text, t->fontSize, t->bold, t->alignment, t->color};
-    }
-    if (const auto* image = o.GetComponent<engine::Image>(); image && image->Enabled()) {
-      node.image =
-          NodeImage{ClipName(image->Shown()), image->fillAmount, image->fillMethod, image->color};
-    }
-    if (const auto* button = o.GetComponent<engine::Button>(); button && button->Enabled()) {
-      NodeButton b;
-      const Object* holder = nullptr;
-      if (const engine::Text* label = LabelOf(o, holder)) {
-        b.label = label->text;
-        if (holder != &o) b.labelNode = ids.IdOf(*holder);
-      }
-      b.locked = DoesNothing(*button);
-      node.button = std::move(b);
-    }
-    if (const auto* field = o.GetComponent<engine::InputField>(); field && field->Enabled()) {
-      node.input = NodeInput{field->text, field->placeholder};
-    }
-    if (auto* video = o.GetComponent<engine::VideoPlayer>(); video && video->Enabled()) {
-      model.videos.push_back({ids.IdOf(o), o.Path(), ClipName(video->clip), video->isPlaying,
-                              video->loop, video->clip.Length(), std::nullopt, std::nullopt,
-                              false});
-    }
-    if (auto* audio = o.GetComponent<engine::AudioSource>(); audio && audio->Enabled()) {
-      const int id = ids.IdOf(o);
-      model.audio.push_back(
-          {id, o.Path(), ClipName(audio->clip), audio->isPlaying, audio->loop, audio->clip.Length(),
-           std::clamp(audio->volume, 0.0f, 1.0f),
-           audio->isPlaying ? std::optional<float>(audio->StartedAt()) : std::nullopt,
-           audio->ignorePause});
-      int& seen = oneShotsSeen_[id];
-      // Only the latest clip is known when several were played between two pictures.
-      for (; seen < audio->oneShots; ++seen) {
-        oneShots_.push_back({nextOneShot_++, id, o.Path(), ClipName(audio->lastOneShot)});
-      }
-    }
-    if (const auto* m = o.GetComponent<engine::Model>(); m && m->Enabled() && m->model) {
-      ScreenModelObject object{ids.IdOf(o),  o.Path(), m->model.Name(), o.Position(),
-                               o.Rotation(), {},       std::nullopt,    {}};
-      if (const engine::Animator* animator = m->Parameters())
-        object.parameters = animator->parameters;
-      if (const Object* stage = StageOf(o)) {
-        object.stage = RectOf(*stage);
-        object.stagePath = stage->Path();
-      }
-      model.models.push_back(std::move(object));
-    }
-    const auto* ownRect = o.GetComponent<engine::UiRect>();
-    if (ownRect && ownRect->Enabled() && !IsClear(ownRect->color)) {
-      node.background = NodeBackground{ownRect->color, ownRect->cornerRadius};
-    }
-    if (!node.text && !node.image && !node.button && !node.input && !node.background &&
-        &o != webObject) {
-      return true;
-    }
-    node.id = ids.IdOf(o);
-    node.path = o.Path();
-    node.rect = RectOf(o);
-    model.nodes.push_back(std::move(node));
-    return true;
-  });
-
+  for (const Object* o : roleHolders_) app::NoteScreenRoles(*o, roles);
   model.workoutRunning = roles.workoutRunning;
   model.progressScreen = roles.progressScreen;
-  model.unsaved = driver_.GetRuntime().GetPrefs().HasDirty();
-  for (const Object* timer : roles.timers) {
-    const int id = ids.IdOf(*timer);
-    for (auto& n : model.nodes) {
-      if (n.id == id && n.text) n.timer = true;
-    }
-  }
+  model.unsaved = rt.GetPrefs().HasDirty();
 
-  if (shownWeb) {
+  model.web.reset();
+  if (webObject_) {
+    const auto* shownWeb = webObject_->GetComponent<engine::WebView>();
     model.web = ScreenWeb{
-        ids.IdOf(*webObject),
-        webObject->Path(),
+        ids.IdOf(*webObject_),
+        webObject_->Path(),
         shownWeb->visible,
         {shownWeb->marginLeft, shownWeb->marginTop, shownWeb->marginRight, shownWeb->marginBottom},
         shownWeb->textZoom,
@@ -235,22 +323,19 @@ ScreenModel ScreenModelBuilder::Build() {
   }
   model.oneShots = oneShots_;
 
+  model.camera.reset();
   if (const engine::Camera* camera = engine::Camera::Current(rt)) {
     const Object& o = camera->GetObject();
     model.camera = ScreenCamera{o.Position(), o.Rotation(), camera->fieldOfView};
   }
 
+  model.ar.reset();
   if (rt.FindObjectOfType<engine::ARRaycastManager>()) {
     ScreenAr ar;
     for (const auto& plane : rt.Shared<engine::XrWorld>().planes) {
       ar.planes.push_back({plane.center, plane.rotation});
     }
-    rt.ForEachObject([&](Object& o) {
-      if (o.ActiveInHierarchy() && o.GetComponent<engine::ARPlane>()) {
-        ar.planes.push_back({o.Position(), o.Rotation()});
-      }
-      return true;
-    });
+    for (const Object* o : arPlanes_) ar.planes.push_back({o->Position(), o->Rotation()});
     if (const auto* placement = rt.FindObjectOfType<app::ARPlacement>()) {
       const Object* marker = placement->placementIndicator.ObjectOrNull();
       if (marker && marker->ActiveInHierarchy()) {
@@ -259,7 +344,131 @@ ScreenModel ScreenModelBuilder::Build() {
     }
     model.ar = std::move(ar);
   }
+}
+
+ScreenModel ScreenModelBuilder::Build() {
+  engine::Runtime& rt = driver_.GetRuntime();
+  NodeIds& ids = driver_.Ids();
+  rt.TakeShownChanges();  // every object is looked at now
+  structure_ = rt.StructureVersion();
+  places_.clear();
+  webViews_.clear();
+  roleHolders_.clear();
+  arPlanes_.clear();
+  rt.ForEachObject([&](Object& o) {
+    if (!o.ActiveInHierarchy()) return true;
+    if (auto* web = o.GetComponent<engine::WebView>(); web && web->Enabled()) {
+      webViews_.push_back(&o);
+    }
+    if (app::HasScreenRoles(o)) roleHolders_.push_back(&o);
+    if (o.GetComponent<engine::ARPlane>()) arPlanes_.push_back(&o);
+    return true;
+  });
+  webObject_ = ShownWebObject();
+  app::ScreenRoles roles;
+  for (const Object* o : roleHolders_) app::NoteScreenRoles(*o, roles);
+  timers_.clear();
+  for (const Object* timer : roles.timers) timers_.push_back(ids.IdOf(*timer));
+  std::sort(timers_.begin(), timers_.end());
+
+  ScreenModel model;
+  rt.ForEachObject([&](Object& o) {
+    if (!o.ActiveInHierarchy()) return true;
+    Parts parts = PartsOf(o);
+    Place place;
+    auto put = [](auto& part, auto& list, int& at) {
+      if (!part) return;
+      at = static_cast<int>(list.size());
+      list.push_back(std::move(*part));
+    };
+    put(parts.node, model.nodes, place.node);
+    put(parts.video, model.videos, place.video);
+    put(parts.audio, model.audio, place.audio);
+    put(parts.model, model.models, place.model);
+    if (place.node >= 0 || place.video >= 0 || place.audio >= 0 || place.model >= 0) {
+      places_[&o] = place;
+    }
+    return true;
+  });
+  FillWhole(model);
   return model;
+}
+
+nlohmann::json ScreenModelBuilder::Rebuild(ScreenModel& model) {
+  ScreenModel fresh = Build();
+  json patch = json::array();
+  if (!fresh.ShowsSameAs(model)) patch = json::diff(model.ToJson(), fresh.ToJson());
+  model = std::move(fresh);
+  return patch;
+}
+
+nlohmann::json ScreenModelBuilder::Update(ScreenModel& model) {
+  engine::Runtime& rt = driver_.GetRuntime();
+  const std::vector<std::weak_ptr<Object>> changed = rt.TakeShownChanges();
+  if (rt.StructureVersion() != structure_ || ShownWebObject() != webObject_) {
+    return Rebuild(model);
+  }
+  {
+    // Which texts are timers decides the nodes' roles.
+    app::ScreenRoles roles;
+    for (const Object* o : roleHolders_) app::NoteScreenRoles(*o, roles);
+    std::vector<int> timers;
+    for (const Object* timer : roles.timers) timers.push_back(driver_.Ids().IdOf(*timer));
+    std::sort(timers.begin(), timers.end());
+    if (timers != timers_) return Rebuild(model);
+  }
+
+  json patch = json::array();
+  // Replaces the part at `at` of `list` with `part`, adding the difference to the patch; false
+  // when the part came or went (the lists' order changes: built whole instead).
+  auto replace = [&](auto& part, auto& list, int at, const char* name, auto toJson) {
+    if (part.has_value() != (at >= 0)) return false;
+    if (!part || list[static_cast<std::size_t>(at)] == *part) return true;
+    auto& old = list[static_cast<std::size_t>(at)];
+    const json ops =
+        json::diff(toJson(old), toJson(*part), "/" + std::string(name) + "/" + std::to_string(at));
+    for (const json& op : ops) patch.push_back(op);
+    old = std::move(*part);
+    return true;
+  };
+  for (const auto& weak : changed) {
+    const std::shared_ptr<Object> o = weak.lock();
+    if (!o || !o->ActiveInHierarchy()) continue;  // shows nothing, before or now
+    Parts parts = PartsOf(*o);
+    const auto found = places_.find(o.get());
+    const Place place = found != places_.end() ? found->second : Place{};
+    if (!replace(parts.node, model.nodes, place.node, "nodes", NodeJson) ||
+        !replace(parts.video, model.videos, place.video, "videos", ClipJson) ||
+        !replace(parts.audio, model.audio, place.audio, "audio", ClipJson) ||
+        !replace(parts.model, model.models, place.model, "models", ModelObjectJson)) {
+      return Rebuild(model);
+    }
+  }
+
+  ScreenModel whole;
+  FillWhole(whole);
+  auto value = [&](auto& field, const auto& now, const char* name, auto toJson) {
+    if (field == now) return;
+    field = now;
+    patch.push_back({{"op", "replace"}, {"path", "/" + std::string(name)}, {"value", toJson(now)}});
+  };
+  auto plain = [](const auto& v) { return json(v); };
+  value(model.scene, whole.scene, "scene", plain);
+  value(model.paused, whole.paused, "paused", plain);
+  value(model.workoutRunning, whole.workoutRunning, "workoutRunning", plain);
+  value(model.progressScreen, whole.progressScreen, "progressScreen", plain);
+  value(model.unsaved, whole.unsaved, "unsaved", plain);
+  value(model.web, whole.web, "web", WebJson);
+  value(model.oneShots, whole.oneShots, "oneShots", OneShotsJson);
+  value(model.camera, whole.camera, "camera", CameraJson);
+  value(model.ar, whole.ar, "ar", ArJson);
+  if (!patch.empty()) {
+    model.frame = whole.frame;
+    model.time = whole.time;
+    patch.push_back({{"op", "replace"}, {"path", "/frame"}, {"value", model.frame}});
+    patch.push_back({{"op", "replace"}, {"path", "/time"}, {"value", model.time}});
+  }
+  return patch;
 }
 
 bool ScreenModel::ShowsSameAs(const ScreenModel& other) const {
@@ -279,96 +488,21 @@ json ScreenModel::ToJson() const {
               {"progressScreen", progressScreen},
               {"unsaved", unsaved}};
   json list = json::array();
-  for (const auto& n : nodes) {
-    json node = {{"id", n.id}, {"path", n.path}};
-    if (n.rect)
-      node["rect"] = {{"x", n.rect->x}, {"y", n.rect->y}, {"w", n.rect->w}, {"h", n.rect->h}};
-    if (n.timer) node["role"] = "timer";
-    if (n.background) {
-      node["color"] = n.background->color;
-      node["cornerRadius"] = n.background->cornerRadius;
-    }
-    if (n.text) {
-      node["text"] = {{"value", n.text->value},
-                      {"fontSize", n.text->fontSize},
-                      {"bold", n.text->bold},
-                      {"alignment", n.text->alignment},
-                      {"color", n.text->color}};
-    }
-    if (n.image) {
-      node["image"] = {{"sprite", n.image->sprite},
-                       {"fill", n.image->fill},
-                       {"fillMethod", n.image->fillMethod},
-                       {"color", n.image->color}};
-    }
-    if (n.button) {
-      node["button"] = {{"label", n.button->label}, {"locked", n.button->locked}};
-      if (n.button->labelNode) node["button"]["labelNode"] = *n.button->labelNode;
-    }
-    if (n.input) node["input"] = {{"text", n.input->text}, {"placeholder", n.input->placeholder}};
-    list.push_back(std::move(node));
-  }
+  for (const auto& n : nodes) list.push_back(NodeJson(n));
   out["nodes"] = std::move(list);
-  if (web) {
-    out["web"] = {{"id", web->id},           {"path", web->path},         {"visible", web->visible},
-                  {"margins", web->margins}, {"textZoom", web->textZoom}, {"url", web->url}};
-    if (web->frame) {
-      json scripts = json::array();
-      for (const auto& [seq, script] : web->frame->scripts) {
-        scripts.push_back({{"seq", seq}, {"script", script}});
-      }
-      out["web"]["page"] = web->frame->page;
-      out["web"]["load"] = web->frame->load;
-      out["web"]["scripts"] = std::move(scripts);
-    }
-  } else {
-    out["web"] = nullptr;
-  }
+  out["web"] = WebJson(web);
   json clips = json::array();
-  for (const auto& v : videos) clips.push_back(Clip(v));
+  for (const auto& v : videos) clips.push_back(ClipJson(v));
   out["videos"] = std::move(clips);
   clips = json::array();
-  for (const auto& a : audio) clips.push_back(Clip(a));
+  for (const auto& a : audio) clips.push_back(ClipJson(a));
   out["audio"] = std::move(clips);
-  json shots = json::array();
-  for (const auto& s : oneShots) {
-    shots.push_back({{"seq", s.seq}, {"id", s.id}, {"path", s.path}, {"clip", s.clip}});
-  }
-  out["oneShots"] = std::move(shots);
+  out["oneShots"] = OneShotsJson(oneShots);
   json objects = json::array();
-  for (const auto& m : models) {
-    objects.push_back({{"id", m.id},
-                       {"path", m.path},
-                       {"model", m.model},
-                       {"position", Vec(m.position)},
-                       {"rotation", Rot(m.rotation)},
-                       {"parameters", m.parameters}});
-    if (m.stage) {
-      objects.back()["stage"] = {{"path", m.stagePath},
-                                 {"x", m.stage->x},
-                                 {"y", m.stage->y},
-                                 {"w", m.stage->w},
-                                 {"h", m.stage->h}};
-    } else {
-      objects.back()["stage"] = nullptr;
-    }
-  }
+  for (const auto& m : models) objects.push_back(ModelObjectJson(m));
   out["models"] = std::move(objects);
-  if (camera) {
-    out["camera"] = {{"position", Vec(camera->position)},
-                     {"rotation", Rot(camera->rotation)},
-                     {"fieldOfView", camera->fieldOfView}};
-  } else {
-    out["camera"] = nullptr;
-  }
-  if (ar) {
-    json planes = json::array();
-    for (const auto& p : ar->planes) planes.push_back(Pose(p));
-    out["ar"] = {{"planes", std::move(planes)},
-                 {"marker", ar->marker ? Pose(*ar->marker) : json(nullptr)}};
-  } else {
-    out["ar"] = nullptr;
-  }
+  out["camera"] = CameraJson(camera);
+  out["ar"] = ArJson(ar);
   return out;
 }
 

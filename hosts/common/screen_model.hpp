@@ -6,6 +6,7 @@
 // schema with it.
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -188,8 +189,8 @@ struct ScreenModel {
 };
 
 // Builds screen models of one runtime, remembering what is needed from one to the next (the
-// one-shots and clip starts already seen). A clip that started and ended since the last model
-// is in `oneShots`, so it is heard once all the same.
+// one-shots and clip starts already seen, where each object's parts are). A clip that started
+// and ended since the last model is in `oneShots`, so it is heard once all the same.
 class ScreenModelBuilder {
  public:
   static constexpr std::size_t kOneShotsKept = 32;
@@ -199,15 +200,48 @@ class ScreenModelBuilder {
 
   explicit ScreenModelBuilder(Driver& driver, WebDescriber describeWeb = {})
       : driver_(driver), describeWeb_(std::move(describeWeb)) {}
+  // The whole model, every object looked at.
   ScreenModel Build();
+  // Brings `model`, the last one this builder made, up to what the app shows now, and returns
+  // the change as a JSON Patch against its ToJson() of before (empty: nothing shows otherwise;
+  // the frame count and time then stay as they were). Only the objects whose shown state
+  // changed (Runtime::TakeShownChanges) are looked at again, with the few values of the whole
+  // screen (scene, pause, roles, web view, camera, AR world, one-shots). After a change of
+  // structure, or when which objects show at all changed, it builds the model whole and diffs
+  // the two.
+  nlohmann::json Update(ScreenModel& model);
 
  private:
+  // What one object adds to the model.
+  struct Parts {
+    std::optional<ScreenNode> node;
+    std::optional<ScreenClip> video, audio;
+    std::optional<ScreenModelObject> model;
+  };
+  // Where an object's parts are in the model's lists (-1: not there).
+  struct Place {
+    int node = -1, video = -1, audio = -1, model = -1;
+  };
+  Parts PartsOf(engine::Object& o);
+  // The values of the whole screen: everything but the objects' parts.
+  void FillWhole(ScreenModel& model);
+  const engine::Object* ShownWebObject() const;
+  nlohmann::json Rebuild(ScreenModel& model);
+
   Driver& driver_;
   WebDescriber describeWeb_;
   std::map<int, int> oneShotsSeen_;  // audio node id -> its one-shot count last seen
   long startsSeen_ = 0;              // the latest engine::ClipStarts number looked at
   std::vector<ScreenOneShot> oneShots_;
   long nextOneShot_ = 1;
+  // Kept from the last Build, while the structure stays at structure_.
+  std::uint64_t structure_ = ~std::uint64_t{0};
+  std::map<const engine::Object*, Place> places_;
+  std::vector<const engine::Object*> webViews_;     // active objects with an enabled WebView
+  std::vector<const engine::Object*> roleHolders_;  // see app::HasScreenRoles
+  std::vector<const engine::Object*> arPlanes_;     // active objects with an ARPlane
+  const engine::Object* webObject_ = nullptr;       // the web view's object on show
+  std::vector<int> timers_;                         // the ids of the nodes that are timers
 };
 
 }  // namespace host

@@ -89,8 +89,8 @@ class WorkerApp {
   // Applies one input (the body `entrena serve` takes on POST /input) between frames; answers
   // {"status", "body"} as serve does.
   std::string Input(const std::string& body) {
-    const auto latest = stream_.Latest();
-    web::ParsedInput parsed = web::ParseInput(body, latest.get());
+    web::ParsedInput parsed =
+        stream_.Read([&](const json* model) { return web::ParseInput(body, model); });
     if (!parsed.error.empty()) return Answer(400, {{"applied", false}, {"error", parsed.error}});
     std::string why;
     const bool applied = Apply(parsed.input, why);

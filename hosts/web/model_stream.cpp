@@ -5,19 +5,18 @@
 namespace web {
 
 bool ModelStream::Publish(nlohmann::json model) {
-  // The diff and the texts are made outside the lock: streams never wait on them.
-  std::shared_ptr<const nlohmann::json> previous = Latest();
+  // The diff and the texts are made outside the lock: streams never wait on them. Only this
+  // thread changes model_, so it reads it without.
   std::string patch;
-  if (previous) {
-    const nlohmann::json ops = nlohmann::json::diff(*previous, model);
+  if (model_) {
+    const nlohmann::json ops = nlohmann::json::diff(*model_, model);
     if (ops.empty()) return false;
     patch = ops.dump();
   }
-  auto next = std::make_shared<const nlohmann::json>(std::move(model));
   {
     std::lock_guard lock(mutex_);
     ++version_;
-    model_ = std::move(next);
+    model_ = std::move(model);
     if (!patch.empty()) {
       patchBytes_ += patch.size();
       ++patchCount_;
@@ -67,9 +66,18 @@ StreamEvent ModelStream::WholeLocked() {
   return {version_, true, wholeText_};
 }
 
-std::shared_ptr<const nlohmann::json> ModelStream::Latest() const {
-  std::lock_guard lock(mutex_);
-  return model_;
+void ModelStream::PublishPatch(const nlohmann::json& patch) {
+  std::string text = patch.dump();
+  {
+    std::lock_guard lock(mutex_);
+    model_->patch_inplace(patch);
+    ++version_;
+    patchBytes_ += text.size();
+    ++patchCount_;
+    patches_.push_back({version_, false, std::move(text)});
+    if (patches_.size() > kPatchesKept) patches_.pop_front();
+  }
+  changed_.notify_all();
 }
 
 long ModelStream::Version() const {
@@ -116,10 +124,12 @@ long ScreenPublisher::Look(bool inputs) {
   if (shown_ && !inputs && work == work_ && structure == structure_) return stream_.Version();
   work_ = work;
   structure_ = structure;
-  host::ScreenModel model = builder_.Build();
-  if (shown_ && model.ShowsSameAs(*shown_)) return stream_.Version();
-  stream_.Publish(model.ToJson());
-  shown_ = std::move(model);
+  if (!shown_) {
+    shown_ = builder_.Build();
+    stream_.Publish(shown_->ToJson());
+  } else if (const nlohmann::json patch = builder_.Update(*shown_); !patch.empty()) {
+    stream_.PublishPatch(patch);
+  }
   return stream_.Version();
 }
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,9 @@ class ModelStream {
 
   // Frame thread: publishes `model` when it differs from the last one; returns whether it did.
   bool Publish(nlohmann::json model);
+  // Frame thread: publishes the change `patch` (RFC 6902, not empty) to the last model,
+  // applying it in place; the last model must exist.
+  void PublishPatch(const nlohmann::json& patch);
 
   // The events a stream that has seen `version` (0: nothing) still needs: the whole model when
   // it has seen nothing or fell too far behind, else the patches since (never one it has seen).
@@ -46,8 +50,13 @@ class ModelStream {
   // The latest model whole (version 0 and no text before the first).
   StreamEvent Whole();
 
-  // The last published model (null before the first), shared, never changed afterwards.
-  std::shared_ptr<const nlohmann::json> Latest() const;
+  // Calls `read` with the last published model (nullptr before the first) and returns what it
+  // returns; the model stays as it is until `read` returns.
+  template <class F>
+  auto Read(F&& read) const {
+    std::lock_guard lock(mutex_);
+    return read(model_ ? &*model_ : static_cast<const nlohmann::json*>(nullptr));
+  }
   long Version() const;
 
   // Wakes every waiting stream and makes Next return nothing from now on.
@@ -62,7 +71,8 @@ class ModelStream {
   StreamEvent WholeLocked();  // with mutex_ held
   mutable std::mutex mutex_;
   std::condition_variable changed_;
-  std::shared_ptr<const nlohmann::json> model_;
+  // Changed by the frame thread only, under the lock; which reads it without.
+  std::optional<nlohmann::json> model_;
   std::string wholeText_;  // the text of the model of wholeVersion_, made when a stream asks
   long wholeVersion_ = 0;
   long version_ = 0;
@@ -72,10 +82,11 @@ class ModelStream {
   long patchCount_ = 0;
 };
 
-// The screen model of one driver's runtime on a stream. A look after frames builds the model
-// only when the runtime did something since the last look (a hook, a routine, an input, a
-// change of its objects), and publishes it only when it shows something else: while nothing
-// changes, nothing is built, written or sent.
+// The screen model of one driver's runtime on a stream. A look after frames does nothing when
+// the runtime did nothing since the last look (no hook, routine, input or change of its
+// objects ran); else it looks again at the objects whose shown state changed and the few values
+// of the whole screen (ScreenModelBuilder::Update), and publishes what changed as a patch. While
+// nothing changes, nothing is built, written or sent; a change of one node costs about one node.
 class ScreenPublisher {
  public:
   // `describeWeb`: as for host::ScreenModelBuilder.
@@ -90,7 +101,7 @@ class ScreenPublisher {
   engine::Runtime& runtime_;
   host::ScreenModelBuilder builder_;
   ModelStream& stream_;
-  std::optional<host::ScreenModel> shown_;  // the model last published
+  std::optional<host::ScreenModel> shown_;  // the model last published, or last built
   std::uint64_t work_ = 0, structure_ = 0;  // the runtime's versions at the last build
 };
 

@@ -706,8 +706,8 @@ void Server::Configure(Listener& server) {
                   {{"applied", false},
                    {"error", status == 413 ? "the body is larger than 64 KiB" : kBodyCut}});
     }
-    const auto model = model_.Latest();
-    ParsedInput parsed = ParseInput(body, model.get());
+    ParsedInput parsed =
+        model_.Read([&](const nlohmann::json* model) { return ParseInput(body, model); });
     if (!parsed.error.empty()) {
       return json(res, 400, {{"applied", false}, {"error", parsed.error}});
     }

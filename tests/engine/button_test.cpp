@@ -27,11 +27,11 @@ struct World {
     engine::Binding b;
     b.target = &to;
     b.method = registry.Find("Button")->FindMethod("Click");
-    from.onClick.bindings.push_back(b);
+    from.Bind(b);
   }
   // Counts the clicks on `button` that reach its handlers.
   void Count(engine::Button& button, int& clicks) {
-    button.onClick.AddListener(&button, [&clicks] { ++clicks; });
+    button.AddListener(&button, [&clicks] { ++clicks; });
   }
   void Press(engine::Button& button) {
     rt->Input("press", [&] { button.Click(); });

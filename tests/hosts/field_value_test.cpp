@@ -59,7 +59,7 @@ class FieldPaths : public testing::Test {
     scenes->Scene("S", [](engine::Runtime& r) {
       auto& label = r.CreateObject("Label");
       auto& text = label.AddComponent<engine::Text>();
-      text.text = "hola";
+      text.SetText("hola");
       auto& probe = r.CreateObject("Panel");
       auto& p = probe.AddComponent<Probe>();
       p.label = &text;

@@ -160,7 +160,7 @@ TEST(ScreenModelRoles, AudioSourcesCarryTheirVolume) {
   engine::Runtime& rt = shipped.app.GetRuntime();
   engine::AudioSource* source = rt.FindObjectOfType<engine::AudioSource>();
   ASSERT_TRUE(source);
-  source->volume = 0.25f;
+  source->SetVolume(0.25f);
   json model = shipped.models.Build().ToJson();
   bool found = false;
   for (const auto& a : model["audio"]) {

@@ -66,7 +66,7 @@ TEST(ScreenModels, AButtonIsLockedWhenAPressWouldDoNothing) {
   engine::Object* secret = w.app.GetRuntime().FindPath("Canvas/Secret");
   secret->SetActive(true);
   EXPECT_TRUE(w.Node(w.models.Build(), "Canvas/Secret").button->locked);
-  secret->GetComponent<engine::Button>()->onClick.AddListener(nullptr, [] {});
+  secret->GetComponent<engine::Button>()->AddListener(nullptr, [] {});
   EXPECT_FALSE(w.Node(w.models.Build(), "Canvas/Secret").button->locked);
 }
 

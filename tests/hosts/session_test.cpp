@@ -353,8 +353,7 @@ TEST_F(Sessions, AButtonThatDoesNothingIsMarkedLockedAndHiddenOnesAreNotNumbered
             "| sin rect\n"
             "| segunda\n");
   // A handler added by the app at run time unlocks it.
-  rt().FindPath("Canvas/Secret")->GetComponent<engine::Button>()->onClick.AddListener(nullptr, [] {
-  });
+  rt().FindPath("Canvas/Secret")->GetComponent<engine::Button>()->AddListener(nullptr, [] {});
   out.str("");
   Do("show");
   EXPECT_THAT(out.str(), HasSubstr("| [4] Secreto\n"));
@@ -460,7 +459,7 @@ TEST_F(Sessions, PlayRedrawsChangingTextsWhileAWaitRuns) {
     return rt().FindPath("Canvas/Title")->GetComponent<engine::Text>();
   }();
   int steps = 0;
-  clock.onSleep = [&] { title->text = "paso " + std::to_string(++steps); };
+  clock.onSleep = [&] { title->SetText("paso " + std::to_string(++steps)); };
   std::istringstream in("wait 0.1\n");
   std::ostringstream err;
   EXPECT_EQ(session.Play(in, err, clock, true), 0);

@@ -36,7 +36,7 @@ struct LevelButton : testing::Test {
       auto& o = rt.CreateObject(buttonName);
       button = &o.AddComponent<engine::Button>();
       auto& image = o.AddComponent<engine::Image>();
-      image.sprite = PictureNamed("normal.png");
+      image.SetSprite(PictureNamed("normal.png"));
       level = &o.AddComponent<app::BtnCtrl>();
       level->abs = abs;
       level->lockedBtn = PictureNamed("locked.png");

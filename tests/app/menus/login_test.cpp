@@ -55,7 +55,7 @@ TEST_F(LoginScreen, TheButtonLeadsOnWhateverTheFieldHoldsAndWritesNoName) {
   for (const char* text : {"", "Ana"}) {
     w.Load("Login");  // the scene again, with a new screen and field
     w.Frame();
-    field->text = text;  // shown in the field, editing not ended
+    field->SetText(text);  // shown in the field, editing not ended
     w.Press([&] { login->LoadScene("Menu"); });
     EXPECT_EQ(w.SceneName(), "Menu") << text;
     EXPECT_EQ(w.Prefs().GetInt("EscenaCargada"), 1) << text;

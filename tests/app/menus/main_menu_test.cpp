@@ -116,7 +116,7 @@ TEST_F(MainMenu, EachSectionShowsItsPanelsSetsItsHeaderAndIsRemembered) {
   Enter();
   for (const SectionCase& c : kCases) {
     for (const auto& name : kPanels) w.rt->FindPath(name)->SetActive(false);
-    w.rt->FindPath("Header")->GetComponent<engine::Text>()->text = "-";
+    w.rt->FindPath("Header")->GetComponent<engine::Text>()->SetText("-");
     w.ClearLog();
     w.Press([&] { menu->HideCanvas(c.section); });
     EXPECT_EQ(Shown(), c.shown) << c.section;

@@ -33,7 +33,7 @@ engine::Button& BindButton(engine::Runtime& rt, engine::Object& object, engine::
   binding.target = &target;
   binding.method = rt.GetRegistry().Find(type)->FindMethod(method);
   binding.hasArg = false;
-  button.onClick.bindings.push_back(binding);
+  button.Bind(binding);
   return button;
 }
 

@@ -306,7 +306,7 @@ TEST(ProgressFile, ANameChangedInSettingsReadsBackFromAnExport) {
   ASSERT_NE(settings, nullptr);
   std::string typed;
   for (int i = 0; i < 2049; ++i) typed += "ñ";  // two bytes each: one past the longest name
-  rt.FindPath("Canvas/Configuracion/Nombre")->GetComponent<engine::InputField>()->text = typed;
+  rt.FindPath("Canvas/Configuracion/Nombre")->GetComponent<engine::InputField>()->SetText(typed);
   rt.Input("press", [&] { settings->GetComponent<app::Ajustes>()->GuardarNombre(); });
   const std::string kept = rt.GetPrefs().GetString("Usuario");
   EXPECT_EQ(kept, typed.substr(0, 4096));

@@ -50,7 +50,7 @@ struct WebPage : app_test::AppWorld {
       auto& canvas = r.CreateObject("Canvas");
       canvas.AddComponent<engine::Canvas>().scaleFactor = scale;
       auto& header = r.CreateObject("Header", &canvas);
-      header.AddComponent<engine::UiRect>().height = headerHeight;
+      header.AddComponent<engine::UiRect>().SetHeight(headerHeight);
       auto& label = r.CreateObject("Status", &canvas);
       status = &label.AddComponent<engine::Text>();
       page = &r.CreateObject("Web").AddComponent<app::SampleWebView>();
@@ -417,7 +417,7 @@ TEST(WebPage, EachCallbackLogsItsLineAndOnlyMessagesAndErrorsReachTheStatus) {
       return std::make_unique<ScriptedView>(record, engine::WebMessage{c.event, "hola mundo"});
     };
     w.Start();
-    w.status->text = "antes";
+    w.status->SetText("antes");
     w.Frame();
     w.Frame();
     EXPECT_THAT(w.Lines(), ElementsAre(c.line));

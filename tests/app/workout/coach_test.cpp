@@ -65,7 +65,7 @@ Stage Load(World& w, bool withCoach = true, bool withAnimator = true) {
       s.coach->SetTag("PersonajeAnim");
       if (withAnimator) {
         s.anim = &s.coach->AddComponent<engine::Animator>();
-        for (const Move& m : kMoves) s.anim->parameters[m.parameter] = false;
+        for (const Move& m : kMoves) s.anim->Declare(std::string(m.parameter), false);
       }
       s.driver = &s.coach->AddComponent<app::LogicaPersonaje>();
     }
@@ -198,7 +198,7 @@ TEST(Coach, APlacedCoachIsFoundByTheNextPress) {
   auto& coach = w.rt->CreateObject("Coach");
   coach.SetTag("PersonajeAnim");
   auto& anim = coach.AddComponent<engine::Animator>();
-  anim.parameters["patada"] = false;
+  anim.Declare("patada", false);
   coach.AddComponent<app::LogicaPersonaje>();
   w.Frame();
   w.ClearLog();

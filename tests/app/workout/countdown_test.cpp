@@ -94,7 +94,7 @@ TEST(CountdownTimer, TheFrameThatCrossesZeroShowsZeroAndEveryLaterFrameRunsDesbl
 TEST(CountdownTimer, AZeroTotalRunsDesbloqueoFromTheFirstFrameAndNeverSetsTheFill) {
   World w;
   Countdown t = Load(w, 0);
-  t.fill->fillAmount = 0.7f;
+  t.fill->SetFillAmount(0.7f);
   w.Frame();
   EXPECT_EQ(t.label->text, "00:00");
   EXPECT_EQ(t.fill->fillAmount, 0.7f);

@@ -163,7 +163,7 @@ TEST(WorkoutCues, ARestartForgetsTheCueThatWasWaitingForTheBell) {
 
 TEST(ClipPlayers, APausedClipGoesOnFromWhereItWas) {
   CueWorld w(600, 0.3f);  // no cue comes due in the seconds below
-  w.voice->clip = Spoken("instruccion", 10);
+  w.voice->SetClip(Spoken("instruccion", 10));
   w.Press([&] { w.voice->Play(); });
   w.Run(2, 0.25f);
   w.Press([&] { w.voice->Pause(); });

@@ -52,7 +52,7 @@ TEST(ExerciseTitle, TheStoredExerciseNamesItsTitleExactly) {
     engine::Text* label = nullptr;
     w.scenes->Scene("Exercise", [&](engine::Runtime& r) {
       label = &r.CreateObject("Titulo").AddComponent<engine::Text>();
-      label->text = "Titulo de la escena";
+      label->SetText("Titulo de la escena");
       r.CreateObject("Nombre").AddComponent<app::NameEjer>().user_name2 = label;
     });
     w.Load("Exercise");
@@ -91,7 +91,7 @@ GifStage LoadGif(World& w, int pictures, int fps) {
   w.scenes->Scene("Gif", [&](engine::Runtime& r) {
     auto& o = r.CreateObject("Gif");
     s.image = &o.AddComponent<engine::Image>();
-    s.image->sprite = Picture("antes.svg");
+    s.image->SetSprite(Picture("antes.svg"));
     s.gif = &o.AddComponent<app::Gif>();
     s.gif->animateImageObj = s.image;
     s.gif->fps = fps;
@@ -207,8 +207,8 @@ TEST(Video, StartsItsOwnPlayerWhenCreatedWhateverTheFieldHeld) {
   w.scenes->Scene("Tips", [&](engine::Runtime& r) {
     auto& o = r.CreateObject("Video");
     player = &o.AddComponent<engine::VideoPlayer>();
-    player->clip =
-        workout_test::Asset<engine::VideoClip>(engine::AssetKind::VideoClip, "tips.webm");
+    player->SetClip(
+        workout_test::Asset<engine::VideoClip>(engine::AssetKind::VideoClip, "tips.webm"));
     video = &o.AddComponent<app::Video>();
   });
   w.Load("Tips");

@@ -1,0 +1,287 @@
+// The screen model follows what changes: every setter of what a front end shows tells the
+// runtime, and ScreenModelBuilder::Update looks again only at what was told. A setter that does
+// not tell leaves its change out of the update, which these tests catch by comparing each
+// update with a whole build made beside it.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/core/prefs.hpp"
+#include "engine/ui/input.hpp"
+#include "engine/ui/media.hpp"
+#include "engine/ui/model.hpp"
+#include "engine/ui/ui.hpp"
+#include "hosts/common/app_instance.hpp"
+#include "hosts/common/driver.hpp"
+#include "hosts/common/screen_model.hpp"
+#include "hosts/web/model_stream.hpp"
+#include "tests/app/workout/world.hpp"
+
+namespace {
+
+using nlohmann::json;
+
+using workout_test::Asset;
+
+// The cli fixture's menu (texts, a picture, a fill, a field, buttons, a label on a child, an
+// audio source, a video player, a camera) with a locked button on "Note" and a model on
+// "Coach", and two builders: `models`, which updates, and `whole`, which builds whole.
+struct World {
+  host::AppInstance app{[] {
+    host::AppSetup setup;
+    setup.content = ENTRENA_FIXTURES "/cli";
+    setup.prefs = std::make_unique<engine::MemoryPrefs>();
+    return setup;
+  }()};
+  host::Driver driver{app.GetRuntime()};
+  host::ScreenModelBuilder models{driver};
+  host::ScreenModelBuilder whole{driver};
+  World() {
+    EXPECT_EQ(app.Start(), "");
+    O("Note").AddComponent<engine::Button>();
+    O("Coach").AddComponent<engine::Model>().SetModel(
+        Asset<engine::ModelAsset>(engine::AssetKind::Model, "coach"));
+  }
+  engine::Object& O(const std::string& path) { return *app.GetRuntime().FindPath(path); }
+  template <class T>
+  T& C(const std::string& path) {
+    return *O(path).GetComponent<T>();
+  }
+};
+
+struct Change {
+  const char* what;
+  std::function<void(World&)> before;  // sets the scene up before the first model
+  std::function<void(World&)> change;
+};
+
+const engine::Picture kOther = Asset<engine::Picture>(engine::AssetKind::Picture, "otra.png");
+const engine::AudioClip kTone = Asset<engine::AudioClip>(engine::AssetKind::AudioClip, "tono.wav");
+
+// One row for every setter of what the screen model shows.
+const Change kChanges[] = {
+    {"Text::SetText", {}, [](World& w) { w.C<engine::Text>("Canvas/Play").SetText("Ya"); }},
+    {"Text::SetFontSize", {}, [](World& w) { w.C<engine::Text>("Canvas/Play").SetFontSize(52); }},
+    {"Text::SetBold", {}, [](World& w) { w.C<engine::Text>("Canvas/Play").SetBold(true); }},
+    {"Text::SetAlignment",
+     {},
+     [](World& w) { w.C<engine::Text>("Canvas/Play").SetAlignment("left"); }},
+    {"Text::SetColor",
+     {},
+     [](World& w) { w.C<engine::Text>("Canvas/Play").SetColor("#FF0000FF"); }},
+    {"Text::SetText of a button's label on a child",
+     {},
+     [](World& w) { w.C<engine::Text>("Canvas/All/Label").SetText("Todos"); }},
+    {"Image::SetSprite", {}, [](World& w) { w.C<engine::Image>("Canvas/Stop").SetSprite(kOther); }},
+    {"Image::SetOverrideSprite",
+     {},
+     [](World& w) { w.C<engine::Image>("Canvas/Stop").SetOverrideSprite(kOther); }},
+    {"Image::SetFillAmount",
+     {},
+     [](World& w) { w.C<engine::Image>("Canvas/Progress").SetFillAmount(0.25f); }},
+    {"Image::SetFillMethod",
+     {},
+     [](World& w) { w.C<engine::Image>("Canvas/Progress").SetFillMethod("radial"); }},
+    {"Image::SetColor",
+     {},
+     [](World& w) { w.C<engine::Image>("Canvas/Progress").SetColor("#00FF00FF"); }},
+    {"Button::AddListener",
+     {},
+     [](World& w) { w.C<engine::Button>("Note").AddListener(nullptr, [] {}); }},
+    {"Button::Bind", {}, [](World& w) { w.C<engine::Button>("Note").Bind({}); }},
+    {"InputField::SetText",
+     {},
+     [](World& w) { w.C<engine::InputField>("Canvas/Name").SetText("Ana"); }},
+    {"InputField::SetPlaceholder",
+     {},
+     [](World& w) { w.C<engine::InputField>("Canvas/Name").SetPlaceholder("Tu nombre"); }},
+    {"InputField::Type", {}, [](World& w) { w.C<engine::InputField>("Canvas/Name").Type("Eva"); }},
+    {"UiRect::SetX", {}, [](World& w) { w.C<engine::UiRect>("Canvas/Play").SetX(41); }},
+    {"UiRect::SetY", {}, [](World& w) { w.C<engine::UiRect>("Canvas/Play").SetY(401); }},
+    {"UiRect::SetWidth", {}, [](World& w) { w.C<engine::UiRect>("Canvas/Play").SetWidth(900); }},
+    {"UiRect::SetHeight", {}, [](World& w) { w.C<engine::UiRect>("Canvas/Play").SetHeight(90); }},
+    {"UiRect::SetRect",
+     {},
+     [](World& w) { w.C<engine::UiRect>("Canvas/Play").SetRect(40, 410, 1000, 150); }},
+    {"UiRect::SetColor",
+     {},
+     [](World& w) { w.C<engine::UiRect>("Canvas/Play").SetColor("#FFFFFFFF"); }},
+    {"UiRect::SetCornerRadius",
+     [](World& w) { w.C<engine::UiRect>("Canvas/Play").SetColor("#FFFFFFFF"); },
+     [](World& w) { w.C<engine::UiRect>("Canvas/Play").SetCornerRadius(24); }},
+    {"UiRect::SetY of the rectangle a child is laid out in",
+     {},
+     [](World& w) { w.C<engine::UiRect>("Canvas/All").SetY(820); }},
+    {"Object::SetName, in the paths below it",
+     {},
+     [](World& w) { w.O("Canvas").SetName("Lienzo"); }},
+    {"Object::SetPosition",
+     {},
+     [](World& w) {
+       w.O("Coach").SetPosition({1, 2, 4});
+     }},
+    {"Object::SetRotation",
+     {},
+     [](World& w) {
+       w.O("Coach").SetRotation(engine::AngleAxis(30, {0, 1, 0}));
+     }},
+    {"Object::RotateAboutUp", {}, [](World& w) { w.O("Coach").RotateAboutUp(15); }},
+    {"Model::SetModel",
+     {},
+     [](World& w) {
+       w.C<engine::Model>("Coach").SetModel(
+           Asset<engine::ModelAsset>(engine::AssetKind::Model, "otro"));
+     }},
+    {"Animator::SetBool",
+     {},
+     [](World& w) { w.C<engine::Animator>("Coach").SetBool("abdominales", true); }},
+    {"Animator::Declare",
+     {},
+     [](World& w) { w.C<engine::Animator>("Coach").Declare("patada", false); }},
+    {"AudioSource::SetClip",
+     {},
+     [](World& w) { w.C<engine::AudioSource>("Music").SetClip(kTone); }},
+    {"AudioSource::Play", {}, [](World& w) { w.C<engine::AudioSource>("Music").Play(); }},
+    {"AudioSource::Play again while playing",
+     [](World& w) { w.C<engine::AudioSource>("Music").Play(); },
+     [](World& w) {
+       w.driver.Frame(0.5);
+       w.C<engine::AudioSource>("Music").Play();
+     }},
+    {"AudioSource::Stop", [](World& w) { w.C<engine::AudioSource>("Music").Play(); },
+     [](World& w) { w.C<engine::AudioSource>("Music").Stop(); }},
+    {"AudioSource::Pause", [](World& w) { w.C<engine::AudioSource>("Music").Play(); },
+     [](World& w) { w.C<engine::AudioSource>("Music").Pause(); }},
+    {"AudioSource::UnPause",
+     [](World& w) {
+       w.C<engine::AudioSource>("Music").Play();
+       w.C<engine::AudioSource>("Music").Pause();
+     },
+     [](World& w) { w.C<engine::AudioSource>("Music").UnPause(); }},
+    {"AudioSource::SetLoop", {}, [](World& w) { w.C<engine::AudioSource>("Music").SetLoop(true); }},
+    {"AudioSource::SetVolume",
+     {},
+     [](World& w) { w.C<engine::AudioSource>("Music").SetVolume(0.5f); }},
+    {"AudioSource::SetIgnorePause",
+     {},
+     [](World& w) { w.C<engine::AudioSource>("Music").SetIgnorePause(true); }},
+    {"AudioSource::PlayOneShot",
+     {},
+     [](World& w) { w.C<engine::AudioSource>("Music").PlayOneShot(kTone); }},
+    {"VideoPlayer::SetClip",
+     {},
+     [](World& w) {
+       w.C<engine::VideoPlayer>("Video").SetClip(
+           Asset<engine::VideoClip>(engine::AssetKind::VideoClip, "consejos.webm"));
+     }},
+    {"VideoPlayer::Play", {}, [](World& w) { w.C<engine::VideoPlayer>("Video").Play(); }},
+    {"the global audio pause",
+     {},
+     [](World& w) { engine::SetAudioPaused(w.app.GetRuntime(), true); }},
+    {"the camera's pose",
+     {},
+     [](World& w) {
+       w.O("Camera").SetPosition({0, 1.6f, 0});
+     }},
+    {"the camera's field of view",
+     {},
+     [](World& w) { w.C<engine::Camera>("Camera").fieldOfView = 50; }},
+    {"an object switched on", {}, [](World& w) { w.O("Canvas/Secret").SetActive(true); }},
+    {"an object destroyed",
+     {},
+     [](World& w) { w.app.GetRuntime().DestroyNow(w.O("Canvas/Title")); }},
+};
+
+TEST(ScreenChanges, EveryChangeOfWhatShowsReachesAnUpdateAsAPatch) {
+  for (const Change& c : kChanges) {
+    SCOPED_TRACE(c.what);
+    World w;
+    if (c.before) c.before(w);
+    host::ScreenModel shown = w.models.Build();
+    w.whole.Build();
+    json before = shown.ToJson();
+    c.change(w);
+    const json patch = w.models.Update(shown);
+    ASSERT_FALSE(patch.empty()) << "the change never reached the update";
+    const host::ScreenModel now = w.whole.Build();
+    EXPECT_TRUE(shown.ShowsSameAs(now)) << "updated:\n"
+                                        << shown.ToJson().dump() << "\nbuilt whole:\n"
+                                        << now.ToJson().dump();
+    // The patch leads from the model of before to the model of now.
+    before.patch_inplace(patch);
+    EXPECT_EQ(before, shown.ToJson());
+  }
+}
+
+TEST(ScreenChanges, NothingChangedPatchesNothing) {
+  World w;
+  host::ScreenModel shown = w.models.Build();
+  const json before = shown.ToJson();
+  w.driver.Frames(10, 1.0 / 60);
+  // Setting what is already shown changes nothing either.
+  w.C<engine::Text>("Canvas/Play").SetText("Jugar");
+  w.C<engine::Image>("Canvas/Progress").SetFillAmount(0.5f);
+  w.O("Coach").SetPosition(w.O("Coach").Position());
+  EXPECT_TRUE(w.app.GetRuntime().TakeShownChanges().empty());
+  EXPECT_TRUE(w.models.Update(shown).empty());
+  EXPECT_EQ(shown.ToJson(), before);  // the frame count and time too
+}
+
+TEST(ScreenChanges, TheRuntimeListsEachChangedObjectOnceUntilTheStructureChanges) {
+  World w;
+  engine::Runtime& rt = w.app.GetRuntime();
+  rt.TakeShownChanges();
+  w.C<engine::Text>("Canvas/Play").SetText("Uno");
+  w.C<engine::Text>("Canvas/Play").SetText("Dos");
+  w.O("Coach").SetPosition({0, 0, 1});
+  auto changes = rt.TakeShownChanges();
+  // A text tells its parent too: a button shows its child's text as its label.
+  ASSERT_EQ(changes.size(), 3u);
+  EXPECT_EQ(changes[0].lock().get(), &w.O("Canvas/Play"));
+  EXPECT_EQ(changes[1].lock().get(), &w.O("Canvas"));
+  EXPECT_EQ(changes[2].lock().get(), &w.O("Coach"));
+  EXPECT_TRUE(rt.TakeShownChanges().empty());
+  // A change of structure makes a front end look at everything: the list starts again.
+  w.C<engine::Text>("Canvas/Play").SetText("Tres");
+  w.O("Canvas/Secret").SetActive(true);
+  EXPECT_TRUE(rt.TakeShownChanges().empty());
+}
+
+TEST(ScreenChanges, APublisherSendsAChangeAsAPatchOfThatNodeAlone) {
+  World w;
+  web::ModelStream stream;
+  web::ScreenPublisher publisher(w.driver, stream);
+  publisher.Look(true);
+  const long first = stream.Version();
+  EXPECT_EQ(publisher.Look(true), first);  // nothing changed, nothing sent
+  w.C<engine::Image>("Canvas/Progress").SetFillAmount(0.75f);
+  EXPECT_EQ(publisher.Look(true), first + 1);
+  const std::vector<web::StreamEvent> events = stream.Next(first, 0);
+  ASSERT_EQ(events.size(), 1u);
+  const json patch = json::parse(events[0].data);
+  const int progress = [&] {
+    const host::ScreenModel model = w.whole.Build();
+    for (std::size_t i = 0; i < model.nodes.size(); ++i) {
+      if (model.nodes[i].path == "Canvas/Progress") return static_cast<int>(i);
+    }
+    return -1;
+  }();
+  for (const json& op : patch) {
+    const std::string path = op["path"];
+    if (path == "/frame" || path == "/time") continue;
+    EXPECT_EQ(path, "/nodes/" + std::to_string(progress) + "/image/fill");
+  }
+  // A stream that joins now gets the whole model as patched, the same as one built whole.
+  json joined = json::parse(stream.Next(0, 0).at(0).data);
+  json built = w.whole.Build().ToJson();
+  for (json* m : {&joined, &built}) {
+    m->erase("frame");
+    m->erase("time");
+  }
+  EXPECT_EQ(joined, built);
+}
+
+}  // namespace
