@@ -418,31 +418,42 @@ nlohmann::json ScreenModelBuilder::Update(ScreenModel& model) {
     if (timers != timers_) return Rebuild(model);
   }
 
+  // The changed objects' parts, all looked at before any is put in: when one came or went,
+  // the lists' order changes and the model is built whole from the one of before.
+  struct Looked {
+    Parts parts;
+    Place place;
+  };
+  std::vector<Looked> looked;
+  auto stays = [](const auto& part, int at) { return part.has_value() == (at >= 0); };
+  for (const auto& weak : changed) {
+    const std::shared_ptr<Object> o = weak.lock();
+    if (!o || !o->ActiveInHierarchy()) continue;  // shows nothing, before or now
+    const auto found = places_.find(o.get());
+    Looked l{PartsOf(*o), found != places_.end() ? found->second : Place{}};
+    if (!stays(l.parts.node, l.place.node) || !stays(l.parts.video, l.place.video) ||
+        !stays(l.parts.audio, l.place.audio) || !stays(l.parts.model, l.place.model)) {
+      return Rebuild(model);
+    }
+    looked.push_back(std::move(l));
+  }
+
   json patch = json::array();
-  // Replaces the part at `at` of `list` with `part`, adding the difference to the patch; false
-  // when the part came or went (the lists' order changes: built whole instead).
-  auto replace = [&](auto& part, auto& list, int at, const char* name, auto toJson) {
-    if (part.has_value() != (at >= 0)) return false;
-    if (!part || list[static_cast<std::size_t>(at)] == *part) return true;
+  // Puts `part` at `at` of `list`, adding the difference to the patch.
+  auto put = [&](auto& part, auto& list, int at, const char* name, auto toJson) {
+    if (!part) return;
     auto& old = list[static_cast<std::size_t>(at)];
+    if (old == *part) return;
     const json ops =
         json::diff(toJson(old), toJson(*part), "/" + std::string(name) + "/" + std::to_string(at));
     for (const json& op : ops) patch.push_back(op);
     old = std::move(*part);
-    return true;
   };
-  for (const auto& weak : changed) {
-    const std::shared_ptr<Object> o = weak.lock();
-    if (!o || !o->ActiveInHierarchy()) continue;  // shows nothing, before or now
-    Parts parts = PartsOf(*o);
-    const auto found = places_.find(o.get());
-    const Place place = found != places_.end() ? found->second : Place{};
-    if (!replace(parts.node, model.nodes, place.node, "nodes", NodeJson) ||
-        !replace(parts.video, model.videos, place.video, "videos", ClipJson) ||
-        !replace(parts.audio, model.audio, place.audio, "audio", ClipJson) ||
-        !replace(parts.model, model.models, place.model, "models", ModelObjectJson)) {
-      return Rebuild(model);
-    }
+  for (Looked& l : looked) {
+    put(l.parts.node, model.nodes, l.place.node, "nodes", NodeJson);
+    put(l.parts.video, model.videos, l.place.video, "videos", ClipJson);
+    put(l.parts.audio, model.audio, l.place.audio, "audio", ClipJson);
+    put(l.parts.model, model.models, l.place.model, "models", ModelObjectJson);
   }
 
   ScreenModel whole;

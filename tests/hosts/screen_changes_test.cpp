@@ -189,6 +189,12 @@ const Change kChanges[] = {
     {"the camera's field of view",
      {},
      [](World& w) { w.C<engine::Camera>("Camera").fieldOfView = 50; }},
+    {"a text, then a background that comes (which builds whole) in one look",
+     {},
+     [](World& w) {
+       w.C<engine::Text>("Canvas/Play").SetText("Ya");
+       w.C<engine::UiRect>("Canvas/Progress").SetColor("#FFFFFFFF");
+     }},
     {"an object switched on", {}, [](World& w) { w.O("Canvas/Secret").SetActive(true); }},
     {"an object destroyed",
      {},
@@ -285,3 +291,86 @@ TEST(ScreenChanges, APublisherSendsAChangeAsAPatchOfThatNodeAlone) {
 }
 
 }  // namespace
+
+// The shipped app as serve runs it, one look after each frame and input, against a whole build
+// after each: the updated model and the patched one stay what a whole build shows.
+struct ShippedJourney {
+  host::AppInstance app{[] {
+    host::AppSetup setup;
+    setup.content = ENTRENA_FIXTURES "/../../content";
+    setup.prefs = std::make_unique<engine::MemoryPrefs>();
+    return setup;
+  }()};
+  host::Driver driver{app.GetRuntime()};
+  host::ScreenModelBuilder models{driver};
+  host::ScreenModelBuilder whole{driver};
+  host::ScreenModel shown;
+  json sent;  // the first model with every patch since applied
+
+  ShippedJourney() {
+    EXPECT_EQ(app.Start(), "");
+    shown = models.Build();
+    sent = shown.ToJson();
+    Frames(5);
+  }
+  void Look(const std::string& where) {
+    sent.patch_inplace(models.Update(shown));
+    json built = whole.Build().ToJson();
+    json followed = sent;
+    for (json* m : {&built, &followed}) {
+      m->erase("frame");
+      m->erase("time");
+    }
+    EXPECT_EQ(followed, built) << where;
+  }
+  int framesPerLook = 1;  // a busy host runs several frames between two looks
+  void Frames(int count) {
+    for (int i = 1; i <= count; ++i) {
+      driver.Frame(1.0 / 60);
+      if (i % framesPerLook == 0 || i == count) {
+        Look("frame " + std::to_string(app.GetRuntime().GetTime().frameCount));
+      }
+    }
+  }
+  void Press(const std::string& path) {
+    EXPECT_TRUE(driver.Press(driver.Find(host::NodeRef{path}))) << path;
+    Look("pressed " + path);
+    Frames(5);
+  }
+};
+
+TEST(ScreenChanges, TheShippedAppsJourneysKeepTheUpdatedModelTrue) {
+  ShippedJourney j;
+  EXPECT_TRUE(j.driver.Type(j.app.GetRuntime().FindPath("Canvas/LogIn/Nombre"), "Ana"));
+  j.Look("typed");
+  j.Frames(3);
+  for (const char* path :
+       {"Canvas/LogIn/Entrar", "Canvas/Principal/BtnCasa", "Canvas/Casa/Abdominales", "Canvas/Menu",
+        "Canvas/Casa/Volver", "Canvas/Principal/BtnCasa", "Canvas/Casa/Brazos"}) {
+    SCOPED_TRACE(path);
+    j.Press(path);
+  }
+  EXPECT_EQ(j.shown.scene, "BrazosRutina");
+}
+
+TEST(ScreenChanges, AnARScreenAndBackKeepTheUpdatedModelTrueWithSeveralFramesALook) {
+  ShippedJourney j;
+  j.framesPerLook = 3;
+  EXPECT_TRUE(j.driver.Type(j.app.GetRuntime().FindPath("Canvas/LogIn/Nombre"), "Ana"));
+  for (const char* path : {"Canvas/LogIn/Entrar", "Canvas/Principal/BtnCasa",
+                           "Canvas/Casa/Abdominales", "Canvas/planchaBtn", "Canvas/planchaAR"}) {
+    SCOPED_TRACE(path);
+    j.Press(path);
+  }
+  EXPECT_EQ(j.shown.scene, "AbsAR");
+  j.driver.Plane(0);
+  j.Look("a plane");
+  j.Frames(10);
+  j.driver.Touch(0, engine::TouchPhase::Began, host::ScreenPoint{540, 960});
+  j.Frames(2);
+  j.driver.Touch(0, engine::TouchPhase::Ended);
+  j.Frames(20);
+  j.Press("AR/Canvas/Menu");
+  j.Frames(20);
+  EXPECT_EQ(j.shown.scene, "Menu");
+}
