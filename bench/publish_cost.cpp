@@ -4,13 +4,15 @@
 //
 //   publish-cost [--content DIR] [--frames N]
 //       both scenes in turns, the wall time of a look each, and their ratio
-//   publish-cost [--content DIR] [--frames N] --only EXTRA still|text
+//   publish-cost [--content DIR] [--frames N] --only EXTRA still|text [--whole]
 //       one scene, for callgrind: only the looks are collected, so
 //       valgrind --tool=callgrind --collect-atstart=no build/release/bench/publish-cost ...
 //       counts their instructions (divide the total by N)
 //
 // "still": nothing on screen changes between frames (the camera stands; the placement casts
 // and finds the same pose). "text": one text of the scene's own changes every frame.
+// "--whole": each look builds the model whole and compares it with the last, as serve's look
+// did before it followed what changes (for comparison).
 
 #include <valgrind/callgrind.h>
 
@@ -38,6 +40,9 @@ struct Screen {
   std::unique_ptr<web::ScreenPublisher> publisher;
   engine::Text* own = nullptr;  // a text of the scene's own
   long frame = 0;
+  bool whole = false;
+  std::unique_ptr<host::ScreenModelBuilder> builder;
+  host::ScreenModel last;
 
   Screen(const std::string& content, int extra) {
     host::AppSetup setup;
@@ -46,6 +51,7 @@ struct Screen {
     app = std::make_unique<host::AppInstance>(std::move(setup));
     driver = std::make_unique<host::Driver>(app->GetRuntime());
     publisher = std::make_unique<web::ScreenPublisher>(*driver, stream);
+    builder = std::make_unique<host::ScreenModelBuilder>(*driver);
     engine::Runtime& rt = app->GetRuntime();
     if (const std::string why = rt.LoadSceneNow("CaminadoraAR"); !why.empty()) {
       std::fprintf(stderr, "publish-cost: %s\n", why.c_str());
@@ -76,7 +82,13 @@ struct Screen {
     driver->Frame(kFrame);
     const auto start = std::chrono::steady_clock::now();
     CALLGRIND_TOGGLE_COLLECT;
-    publisher->Look(false);
+    if (whole) {
+      host::ScreenModel model = builder->Build();
+      if (!model.ShowsSameAs(last)) stream.Publish(model.ToJson());
+      last = std::move(model);
+    } else {
+      publisher->Look(false);
+    }
     CALLGRIND_TOGGLE_COLLECT;
     return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start)
         .count();
@@ -90,6 +102,7 @@ int main(int argc, char** argv) {
   long frames = 600;
   int only = -1;
   bool text = false;
+  bool whole = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--content" && i + 1 < argc) {
@@ -99,14 +112,18 @@ int main(int argc, char** argv) {
     } else if (arg == "--only" && i + 2 < argc) {
       only = std::atoi(argv[++i]);
       text = std::string(argv[++i]) == "text";
+    } else if (arg == "--whole") {
+      whole = true;
     } else {
-      std::fprintf(stderr,
-                   "usage: publish-cost [--content DIR] [--frames N] [--only EXTRA still|text]\n");
+      std::fprintf(
+          stderr,
+          "usage: publish-cost [--content DIR] [--frames N] [--only EXTRA still|text [--whole]]\n");
       return 2;
     }
   }
   if (only >= 0) {
     Screen screen(content, only);
+    screen.whole = whole;
     const long before = screen.stream.Version();
     for (long f = 0; f < frames; ++f) screen.Step(text);
     std::printf("%ld looks, %ld publications, %d extra objects, %s\n", frames,
