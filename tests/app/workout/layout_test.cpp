@@ -26,8 +26,8 @@ LayoutScreen Open(World& w) {
     s.hidden = &r.CreateObject("SelectLock");
     s.hidden->SetActive(false);
     s.stage = &r.CreateObject("Stage").AddComponent<engine::UiRect>();
-    s.stage->y = 900;
-    s.stage->height = 300;
+    s.stage->SetY(900);
+    s.stage->SetHeight(300);
     auto& layout = r.CreateObject("Layout").AddComponent<app::DisposicionEntrenamiento>();
     layout.temporizador = s.timer.timer;
     layout.ceden = {engine::Ref<engine::Object>(s.shown), engine::Ref<engine::Object>(s.hidden)};
