@@ -57,11 +57,17 @@ const RAW = [
 ];
 
 const press = (page, label) => page.getByRole("button", { name: label, exact: true }).first().click();
-async function toMenu(page) {
+// Presses the menu's button `label`, from its main page if the section on show lacks it.
+async function fromMenu(page, label) {
   if ((await page.evaluate(() => window.entrena.model.scene)) !== "Menu") {
     await press(page, "Menú");
     await scene(page, "Menu");
   }
+  const wanted = page.getByRole("button", { name: label, exact: true });
+  // The section the menu reopened is drawn: it has the button or its way back.
+  await wanted.or(page.getByRole("button", { name: "Volver", exact: true })).first().waitFor();
+  if (!(await wanted.isVisible())) await press(page, "Volver");
+  await wanted.first().click();
 }
 // The screens, each opened from the last; the menu's sections from its main page.
 const screens = [
@@ -69,22 +75,17 @@ const screens = [
   ["menu", (p) => loggedIn(p)],
   ...["Rutinas en casa", "Rutinas al aire libre", "Consejos", "Calculadora de IMC", "Configuración",
     "Acerca de la App", "Contacto"].map((label) => [label, async (p) => {
-    await toMenu(p);
-    if (!(await p.getByRole("button", { name: label, exact: true }).isVisible())) await press(p, "Volver");
-    await press(p, label);
+    await fromMenu(p, label);
     if (label.startsWith("Acerca") || label === "Contacto") {
       await p.frameLocator("iframe.web-frame").getByRole("heading").first().waitFor();
     }
   }]),
   ["progreso", async (p) => {
-    await press(p, "Volver");
-    await press(p, "Mi progreso");
+    await fromMenu(p, "Mi progreso");
     await scene(p, "Progreso");
   }],
   ["rutina", async (p) => {
-    await press(p, "Menú");
-    await scene(p, "Menu");
-    await press(p, "Rutinas en casa");
+    await fromMenu(p, "Rutinas en casa");
     await press(p, "Abdominales");
     await scene(p, "AbsRutina");
     await press(p, "Plancha");
@@ -108,26 +109,18 @@ const screens = [
   ["ar", async (p) => {
     await press(p, "Volver al menú");
     await scene(p, "Menu");
-    await press(p, "Abdominales");
+    await fromMenu(p, "Abdominales");
     await scene(p, "AbsRutina");
     await press(p, "Plancha en RA");
     await scene(p, "AbsAR");
   }],
   ["maquina", async (p) => {
-    await press(p, "Menú");
-    await scene(p, "Menu");
-    if (!(await p.getByRole("button", { name: "Rutinas al aire libre", exact: true }).isVisible())) {
-      await press(p, "Volver");
-    }
-    await press(p, "Rutinas al aire libre");
+    await fromMenu(p, "Rutinas al aire libre");
     await press(p, "Press de pecho");
     await scene(p, "PressPechoRutina");
   }],
   ["mapa", async (p) => {
-    await press(p, "Menú");
-    await scene(p, "Menu");
-    await press(p, "Volver");
-    await press(p, "Mapa del parque");
+    await fromMenu(p, "Mapa del parque");
     await scene(p, "ZoomableMap");
   }],
 ];
