@@ -4,13 +4,14 @@
 //
 //   publish-cost [--content DIR] [--frames N]
 //       both scenes in turns, the wall time of a look each, and their ratio
-//   publish-cost [--content DIR] [--frames N] --only EXTRA still|text [--whole]
+//   publish-cost [--content DIR] [--frames N] --only EXTRA still|text|camera [--whole]
 //       one scene, for callgrind: only the looks are collected, so
 //       valgrind --tool=callgrind --collect-atstart=no build/release/bench/publish-cost ...
 //       counts their instructions (divide the total by N)
 //
 // "still": nothing on screen changes between frames (the camera stands; the placement casts
 // and finds the same pose). "text": one text of the scene's own changes every frame.
+// "camera": the camera moves every frame (the marker follows it).
 // "--whole": each look builds the model whole and compares it with the last, as serve's look
 // did before it followed what changes (for comparison).
 
@@ -76,9 +77,13 @@ struct Screen {
   }
 
   // One frame and the look after it; the look's nanoseconds.
-  double Step(bool changeText) {
+  double Step(bool changeText, bool moveCamera = false) {
     ++frame;
     if (changeText) own->SetText("Caminadora " + std::to_string(frame));
+    if (moveCamera) {
+      driver->CameraPose({0, 1.6f, 0.001f * static_cast<float>(frame % 100)},
+                         engine::AngleAxis(15, {1, 0, 0}));
+    }
     driver->Frame(kFrame);
     const auto start = std::chrono::steady_clock::now();
     CALLGRIND_TOGGLE_COLLECT;
@@ -102,6 +107,7 @@ int main(int argc, char** argv) {
   long frames = 600;
   int only = -1;
   bool text = false;
+  bool camera = false;
   bool whole = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -111,13 +117,15 @@ int main(int argc, char** argv) {
       frames = std::atol(argv[++i]);
     } else if (arg == "--only" && i + 2 < argc) {
       only = std::atoi(argv[++i]);
-      text = std::string(argv[++i]) == "text";
+      const std::string mode = argv[++i];
+      text = mode == "text";
+      camera = mode == "camera";
     } else if (arg == "--whole") {
       whole = true;
     } else {
-      std::fprintf(
-          stderr,
-          "usage: publish-cost [--content DIR] [--frames N] [--only EXTRA still|text [--whole]]\n");
+      std::fprintf(stderr,
+                   "usage: publish-cost [--content DIR] [--frames N] [--only EXTRA "
+                   "still|text|camera [--whole]]\n");
       return 2;
     }
   }
@@ -125,9 +133,12 @@ int main(int argc, char** argv) {
     Screen screen(content, only);
     screen.whole = whole;
     const long before = screen.stream.Version();
-    for (long f = 0; f < frames; ++f) screen.Step(text);
+    for (long f = 0; f < frames; ++f) screen.Step(text, camera);
     std::printf("%ld looks, %ld publications, %d extra objects, %s\n", frames,
-                screen.stream.Version() - before, only, text ? "one text changing" : "still");
+                screen.stream.Version() - before, only,
+                text     ? "one text changing"
+                : camera ? "the camera moving"
+                         : "still");
     return 0;
   }
   for (const bool changing : {false, true}) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 
 #include "app/ar/ar_placement.hpp"
 #include "app/screen_roles.hpp"
@@ -177,6 +178,71 @@ json ArJson(const std::optional<ScreenAr>& ar) {
   for (const auto& p : ar->planes) planes.push_back(Pose(p));
   return {{"planes", std::move(planes)},
           {"marker", ar->marker ? Pose(*ar->marker) : json(nullptr)}};
+}
+
+// Puts the values of the whole screen of `now` in `model`, adding each that changed to `patch`,
+// and the frame count and time when the patch holds anything.
+void PatchWholeValues(ScreenModel& model, const ScreenModel& now, json& patch) {
+  auto value = [&](auto& field, const auto& latest, const char* name, auto toJson) {
+    if (field == latest) return;
+    field = latest;
+    patch.push_back(
+        {{"op", "replace"}, {"path", "/" + std::string(name)}, {"value", toJson(latest)}});
+  };
+  auto plain = [](const auto& v) { return json(v); };
+  value(model.scene, now.scene, "scene", plain);
+  value(model.paused, now.paused, "paused", plain);
+  value(model.workoutRunning, now.workoutRunning, "workoutRunning", plain);
+  value(model.progressScreen, now.progressScreen, "progressScreen", plain);
+  value(model.unsaved, now.unsaved, "unsaved", plain);
+  value(model.web, now.web, "web", WebJson);
+  value(model.oneShots, now.oneShots, "oneShots", OneShotsJson);
+  value(model.camera, now.camera, "camera", CameraJson);
+  value(model.ar, now.ar, "ar", ArJson);
+  if (!patch.empty()) {
+    model.frame = now.frame;
+    model.time = now.time;
+    patch.push_back({{"op", "replace"}, {"path", "/frame"}, {"value", model.frame}});
+    patch.push_back({{"op", "replace"}, {"path", "/time"}, {"value", model.time}});
+  }
+}
+
+// The change of a list of parts (one per object, by id) from `before` to `now` as patch
+// operations on "/NAME": the parts that went are removed, those that came are added, and those
+// that stayed are compared and diffed alone. False when the parts that stayed changed order.
+template <class Part, class ToJson>
+bool PatchList(const std::vector<Part>& before, const std::vector<Part>& now,
+               const std::string& name, ToJson toJson, json& patch) {
+  std::set<int> nowIds, beforeIds;
+  for (const Part& p : now) nowIds.insert(p.id);
+  for (const Part& p : before) beforeIds.insert(p.id);
+  json ops = json::array();
+  std::vector<const Part*> stayed;
+  for (std::size_t i = before.size(); i-- > 0;) {
+    if (!nowIds.count(before[i].id)) {
+      ops.push_back({{"op", "remove"}, {"path", "/" + name + "/" + std::to_string(i)}});
+    }
+  }
+  for (const Part& p : before) {
+    if (nowIds.count(p.id)) stayed.push_back(&p);
+  }
+  std::size_t k = 0;
+  for (std::size_t j = 0; j < now.size(); ++j) {
+    const std::string at = "/" + name + "/" + std::to_string(j);
+    if (k < stayed.size() && stayed[k]->id == now[j].id) {
+      if (!(*stayed[k] == now[j])) {
+        for (const json& op : json::diff(toJson(*stayed[k]), toJson(now[j]), at)) ops.push_back(op);
+      }
+      ++k;
+    } else if (beforeIds.count(now[j].id)) {
+      return false;
+    } else {
+      ops.push_back({{"op", "add"}, {"path", at}, {"value", toJson(now[j])}});
+    }
+  }
+  if (k != stayed.size()) return false;
+  for (json& op : ops) patch.push_back(std::move(op));
+  return true;
 }
 
 }  // namespace
@@ -397,8 +463,19 @@ ScreenModel ScreenModelBuilder::Build() {
 nlohmann::json ScreenModelBuilder::Rebuild(ScreenModel& model) {
   ScreenModel fresh = Build();
   json patch = json::array();
-  if (!fresh.ShowsSameAs(model)) patch = json::diff(model.ToJson(), fresh.ToJson());
-  model = std::move(fresh);
+  if (!PatchList(model.nodes, fresh.nodes, "nodes", NodeJson, patch) ||
+      !PatchList(model.videos, fresh.videos, "videos", ClipJson, patch) ||
+      !PatchList(model.audio, fresh.audio, "audio", ClipJson, patch) ||
+      !PatchList(model.models, fresh.models, "models", ModelObjectJson, patch)) {
+    patch = fresh.ShowsSameAs(model) ? json::array() : json::diff(model.ToJson(), fresh.ToJson());
+    model = std::move(fresh);
+    return patch;
+  }
+  model.nodes = std::move(fresh.nodes);
+  model.videos = std::move(fresh.videos);
+  model.audio = std::move(fresh.audio);
+  model.models = std::move(fresh.models);
+  PatchWholeValues(model, fresh, patch);
   return patch;
 }
 
@@ -458,27 +535,7 @@ nlohmann::json ScreenModelBuilder::Update(ScreenModel& model) {
 
   ScreenModel whole;
   FillWhole(whole);
-  auto value = [&](auto& field, const auto& now, const char* name, auto toJson) {
-    if (field == now) return;
-    field = now;
-    patch.push_back({{"op", "replace"}, {"path", "/" + std::string(name)}, {"value", toJson(now)}});
-  };
-  auto plain = [](const auto& v) { return json(v); };
-  value(model.scene, whole.scene, "scene", plain);
-  value(model.paused, whole.paused, "paused", plain);
-  value(model.workoutRunning, whole.workoutRunning, "workoutRunning", plain);
-  value(model.progressScreen, whole.progressScreen, "progressScreen", plain);
-  value(model.unsaved, whole.unsaved, "unsaved", plain);
-  value(model.web, whole.web, "web", WebJson);
-  value(model.oneShots, whole.oneShots, "oneShots", OneShotsJson);
-  value(model.camera, whole.camera, "camera", CameraJson);
-  value(model.ar, whole.ar, "ar", ArJson);
-  if (!patch.empty()) {
-    model.frame = whole.frame;
-    model.time = whole.time;
-    patch.push_back({{"op", "replace"}, {"path", "/frame"}, {"value", model.frame}});
-    patch.push_back({{"op", "replace"}, {"path", "/time"}, {"value", model.time}});
-  }
+  PatchWholeValues(model, whole, patch);
   return patch;
 }
 
