@@ -1,7 +1,7 @@
 // What the module's C library declares but does not have: a module loads no shared libraries
 // and starts no other programs. Each call fails as it fails on a system without the library or
-// the call, so the callers take their way for that (a fetch without libcurl ends in an error,
-// play reads plain lines, no browser is opened).
+// the call, so the callers take their way for that (play reads plain lines, no browser is
+// opened).
 
 #include <dlfcn.h>
 #include <spawn.h>
