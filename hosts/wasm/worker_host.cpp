@@ -55,10 +55,13 @@ std::string Answer(int status, json body) {
 
 class WorkerApp {
  public:
-  WorkerApp(const std::string& content, const std::string& data, double speed)
+  // `shipped` is the shipped-assets folder or its address ("" for the content's shipped/).
+  WorkerApp(const std::string& content, const std::string& data, double speed,
+            const std::string& shipped)
       : clock_(speed > 0 ? speed : 1) {
     host::AppSetup setup;
     setup.content = content;
+    setup.shipped = shipped;
     setup.data = data;
     setup.logSink = [](const std::string& line) { entrena_log(line.c_str()); };
     app_ = std::make_unique<host::AppInstance>(std::move(setup));
@@ -104,6 +107,11 @@ class WorkerApp {
     const std::vector<web::StreamEvent> events = stream_.Next(0, 0);
     if (events.empty()) return {};
     return "model " + std::to_string(events.front().version) + "\n" + events.front().data;
+  }
+
+  // The folder of the page copies that the web view shows (/page/NAME is NAME in it).
+  std::string PagesFolder() {
+    return (app_->GetPaths().data / app::SampleWebView::kPagesFolder).string();
   }
 
   // What a frame or an input published last and Tick or Input did not hand out yet.
@@ -214,11 +222,12 @@ class WorkerApp {
 
 EMSCRIPTEN_BINDINGS(entrena) {
   emscripten::class_<WorkerApp>("WorkerApp")
-      .constructor<std::string, std::string, double>()
+      .constructor<std::string, std::string, double, std::string>()
       .function("start", &WorkerApp::Start)
       .function("tick", &WorkerApp::Tick)
       .function("input", &WorkerApp::Input)
       .function("takeEvent", &WorkerApp::TakeEvent)
+      .function("pagesFolder", &WorkerApp::PagesFolder)
       .function("whole", &WorkerApp::Whole)
       .function("exportProgress", &WorkerApp::Export)
       .function("importProgress", &WorkerApp::Import)

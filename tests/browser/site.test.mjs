@@ -240,3 +240,125 @@ test("an import that replaces stored sessions asks first with their count; cance
     rmSync(profile, { recursive: true, force: true });
   }
 });
+
+// On the main menu: `button` opens its section's shipped page in the sandboxed frame, which
+// shows `heading` with its picture; the view's load reached the app (its status shows the
+// user agent the bridge answered); the way back closes the frame.
+async function shippedPage(page, button, heading) {
+  await node(page, `Canvas/Principal/${button}`).tap();
+  const frame = page.frameLocator("iframe.web-frame");
+  await frame.getByRole("heading", { name: heading }).waitFor();
+  assert.equal(await page.locator("iframe.web-frame").getAttribute("sandbox"), "allow-scripts");
+  assert.equal(await frame.locator("img").evaluate((img) => img.complete && img.naturalWidth > 0),
+               true, `the picture of ${heading}`);
+  await waitForModel(page, `m.nodes.some((n) => n.path === "Canvas/PaginaWeb/Estado" &&
+                                        n.text.value.startsWith("ua=Mozilla/"))`);
+  return frame;
+}
+async function backToMenu(page) {
+  await node(page, "Canvas/Calculadora/Volver").tap();
+  await waitForModel(page, `m.scene === "Menu" && !m.web &&
+    m.nodes.some((n) => n.path === "Canvas/Principal/BtnContacto")`);
+  assert.equal(await page.locator("iframe.web-frame").count(), 0);
+}
+
+test("Acerca de and Contacto show the shipped pages in the sandboxed frame, offline too", async () => {
+  const profile = mkdtempSync(join(tmpdir(), "entrena-site-"));
+  try {
+    const { context, page } = await openProfile(profile);
+    const both = async () => {
+      await shippedPage(page, "BtnAcerca", "Acerca de Entrena");
+      await shot(page, "site-about");
+      await backToMenu(page);
+      const contact = await shippedPage(page, "BtnContacto", "Contacto");
+      // Its script runs in the frame.
+      await contact.locator("#nombre").fill("Ana");
+      await contact.locator("#preparar").click();
+      await contact.getByText("Gracias, Ana.").waitFor();
+      await backToMenu(page);
+    };
+    await visit(page, "?fresh");
+    await loggedIn(page);
+    await both();
+
+    await offlineReady(page);
+    await context.setOffline(true);
+    const before = site.stats.requests;
+    await visit(page, "?fresh");
+    await loggedIn(page);
+    await both();
+    // Only the browser's own check for a newer service worker may try the network.
+    assert.deepEqual(site.stats.paths.slice(before).filter((p) => p !== "/sw.js"), [],
+                     "nothing reached the server while offline");
+    assert.deepEqual(page.problems, []);
+    await context.close();
+  } finally {
+    rmSync(profile, { recursive: true, force: true });
+  }
+});
+
+test("a shipped page the site lacks fails as natively: the fetch's HTTP status logged, no page", async () => {
+  const profile = mkdtempSync(join(tmpdir(), "entrena-site-"));
+  const copy = mkdtempSync(join(tmpdir(), "entrena-site-copy-"));
+  cpSync(siteFolder, copy, { recursive: true });
+  rmSync(join(copy, "content/shipped/about.js"));
+  const server = await serveSite(copy);
+  try {
+    const { context, page } = await openProfile(profile);
+    // The app's error lines reach the Worker's console.
+    const address = `${server.origin}/content/shipped/about.js`;
+    const failed = `error: SampleWebView::Abrir2(): fetching "${address}" failed (HTTP status 404)`;
+    const logged = new Promise((done) => page.on("console", (m) => m.text().startsWith(failed) && done()));
+    await page.goto(`${server.origin}/?fresh`);
+    await loggedIn(page);
+    await node(page, "Canvas/Principal/BtnAcerca").tap();
+    await page.waitForFunction(() => window.entrena.model.web?.visible === true);
+    await logged;
+    assert.equal(await page.evaluate(() => window.entrena.model.web.page ?? ""), "");
+    assert.equal(await page.locator("iframe.web-frame").count(), 0);
+    await context.close();
+  } finally {
+    await server.close();
+    rmSync(profile, { recursive: true, force: true });
+    rmSync(copy, { recursive: true, force: true });
+  }
+});
+
+test("two tabs: one runs the app, the other says so and takes it over with every write kept", async () => {
+  const profile = mkdtempSync(join(tmpdir(), "entrena-site-"));
+  try {
+    const { context, page: first } = await openProfile(profile);
+    await visit(first);
+    await waitForModel(first, `!m.nodes.some((n) => n.path === "Canvas/Splash")`);
+    const second = await context.newPage();
+    second.problems = [];
+    second.on("pageerror", (e) => second.problems.push(e.message));
+    await second.goto(`${site.origin}/`);
+    await second.getByText("Entrena ya está abierta en otra pestaña.", { exact: false }).waitFor();
+    assert.equal(await second.evaluate(() => window.entrenaSite.started), false);
+
+    // The first tab's last write is handed over just as the second asks for the app.
+    const field = first.getByRole("textbox", { name: "¿Cómo te llamas?" });
+    await field.fill("Ana");
+    await field.press("Enter");
+    await waitForModel(first, `m.nodes.some((n) => n.input && n.input.text === "Ana")`);
+    await first.getByRole("button", { name: "Entrar" }).click();
+    await second.getByRole("button", { name: "Usar Entrena aquí" }).click();
+
+    await first.getByText("Entrena se ha abierto en otra pestaña", { exact: false }).waitFor();
+    assert.equal(await first.evaluate(() => window.entrenaSite.elsewhere), true);
+    // The second tab's app starts on what the first kept: the name typed there.
+    await waitForModel(second, `!m.nodes.some((n) => n.path === "Canvas/Splash")`);
+    if ((await second.evaluate(() => window.entrena.model.scene)) === "Login") {
+      await second.getByRole("button", { name: "Entrar" }).tap();
+    }
+    await waitForModel(second, `m.nodes.some((n) => n.text && n.text.value === "¡Hola, Ana!")`);
+    assert.equal(await second.locator("#site-elsewhere").count(), 0);
+    // The stopped tab covers its last screen and offers to take the app back.
+    assert.equal(await first.getByRole("button", { name: "Usar Entrena aquí" }).isVisible(), true);
+    assert.deepEqual([...first.problems, ...second.problems], []);
+    await context.close();
+  } finally {
+    rmSync(profile, { recursive: true, force: true });
+  }
+});

@@ -23,12 +23,14 @@ const TYPES = {
   ".txt": "text/plain; charset=utf-8",
 };
 
-// Serves `folder` on a free port of 127.0.0.1; resolves with {origin, requests, close()}, where
-// `requests` counts what reached the server (not what the service worker answered).
+// Serves `folder` on a free port of 127.0.0.1; resolves with {origin, stats, close()}, where
+// `stats.requests` counts what reached the server (not what the service worker answered),
+// `stats.paths` lists it.
 export async function serveSite(folder) {
-  const state = { requests: 0 };
+  const state = { requests: 0, paths: [] };
   const server = createServer(async (req, res) => {
     state.requests++;
+    state.paths.push(req.url);
     let path = decodeURIComponent(new URL(req.url, "http://x").pathname);
     if (path.endsWith("/")) path += "index.html";
     const file = normalize(join(folder, path));
@@ -48,7 +50,11 @@ export async function serveSite(folder) {
   return {
     origin: `http://127.0.0.1:${server.address().port}`,
     stats: state,
-    close: () => new Promise((ok) => server.close(ok)),
+    // The browsers' kept-alive connections too, which would hold the server open.
+    close: () => new Promise((ok) => {
+      server.close(ok);
+      server.closeAllConnections();
+    }),
   };
 }
 

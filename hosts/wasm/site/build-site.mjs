@@ -6,7 +6,8 @@
 //   app/                       the page's script and style, worker.js, entrena.js, entrena.wasm
 //   assets/, models/           the content's pictures, clips and 3D models, as the page asks;
 //                              each WAV clip as Opus (NAME.opus), which a phone downloads quickly
-//   content/                   app.json, scenes/, templates/, shipped/ (the module's own), and
+//   content/                   app.json, scenes/, templates/, shipped/ (which the app fetches, as
+//                              from a phone's package, to copy the page it shows), and
 //                              assets/NAME.wav: each clip's WAV header, whence the module takes
 //                              its length (the samples are in the page's NAME.opus)
 //   content-files.json         what the Worker puts into the module's file system
@@ -132,6 +133,7 @@ for (const folder of ["scenes", "templates", "shipped"]) {
 const moduleFiles = ["content", "assets", "models"]
   .flatMap((f) => filesBelow(join(out, f)))
   .filter((f) => !f.endsWith(".opus")) // the page's alone
+  .filter((f) => !relative(out, f).startsWith(join("content", "shipped"))) // fetched by the app
   .map((f) => relative(out, f).split("\\").join("/"))
   .sort();
 writeFileSync(join(out, "content-files.json"), JSON.stringify({ files: moduleFiles }) + "\n");

@@ -14,9 +14,13 @@
 importScripts("entrena.js");
 
 const FRAME_MS = 1000 / 60;
+let module = null;
 let app = null;
 let db = null;
 let commits = 0;
+let timer = null;
+let unfinished = 0; // transactions handed over and not yet complete or aborted
+let stopping = false;
 let failedSince = false; // a transaction failed after the app handed it over
 
 function post(message) {
@@ -81,12 +85,16 @@ function commit(text) {
   const history = tx.objectStore("history");
   if (batch.replace) history.clear();
   for (const record of batch.add) history.add(record);
-  tx.oncomplete = () =>
+  unfinished++;
+  tx.oncomplete = () => {
     post({ kind: "kept", commits: ++commits, set: batch.set, replace: batch.replace,
            added: batch.add.length });
+    settled();
+  };
   const failed = () => {
     failedSince = true;
     post({ kind: "storeError", why: String(tx.error ?? "the transaction was aborted") });
+    settled();
   };
   tx.onabort = failed;
   const answer = failedSince ? -1 : 1;
@@ -113,6 +121,29 @@ async function loadContent(Module) {
   }
 }
 
+function settled() {
+  unfinished--;
+  if (stopping && unfinished === 0) stopped();
+}
+
+// Another tab takes the app over: no more frames or inputs here; once every transaction handed
+// over has completed, the store is closed and the page told, so that the other tab's app starts
+// on everything kept.
+function stop() {
+  stopping = true;
+  clearInterval(timer);
+  // A start under way finishes first (its first frames' writes included).
+  (starting ?? Promise.resolve()).then(() => unfinished === 0 && stopped());
+}
+
+function stopped() {
+  if (!db && !app) return post({ kind: "stopped" }); // it never started
+  if (!db) return; // told already
+  db.close();
+  db = null;
+  post({ kind: "stopped" });
+}
+
 function tick() {
   const text = app.tick();
   if (text) post({ kind: "event", text });
@@ -125,12 +156,36 @@ function answer(seq, json) {
   if (event) post({ kind: "event", text: event });
 }
 
+// The page copies the web view shows: /page/NAME is NAME in the app's pages folder, written by
+// the app (copied from the shipped pages, which it fetches from the site). The page gets every
+// copy beside it too (its picture and script), as a server would serve them; only the copies'
+// kinds, as `entrena serve` serves them.
+const PAGE_KINDS = /\.(html|js|jpg)$/;
+function pageFiles(page) {
+  const folder = app.pagesFolder();
+  const name = page.startsWith("/page/") ? page.slice("/page/".length) : "";
+  let names = [];
+  try {
+    names = module.FS.readdir(folder).filter((n) => PAGE_KINDS.test(n));
+  } catch {
+    // no copies yet
+  }
+  if (!names.includes(name)) return { status: 404 };
+  const files = {};
+  for (const n of names) {
+    const path = `${folder}/${n}`;
+    if (module.FS.isFile(module.FS.stat(path).mode)) files[n] = module.FS.readFile(path);
+  }
+  return files[name] ? { status: 200, name, files } : { status: 404 };
+}
+
 function handle(m) {
   if (m.kind === "input") answer(m.seq, app.input(m.body));
   else if (m.kind === "import") answer(m.seq, app.importProgress(m.text, m.agreed ?? -1));
   else if (m.kind === "undoImport") answer(m.seq, app.undoImport());
   else if (m.kind === "export") post({ kind: "exported", seq: m.seq, text: app.exportProgress() });
   else if (m.kind === "whole") post({ kind: "event", text: app.whole() });
+  else if (m.kind === "pageFiles") post({ kind: "pageFiles", seq: m.seq, ...pageFiles(m.page) });
 }
 
 async function start(options) {
@@ -139,7 +194,7 @@ async function start(options) {
   db = await openDatabase(name);
   db.onversionchange = () => db.close();
   const stored = await snapshot();
-  const Module = await createEntrena({
+  module = await createEntrena({
     entrenaStore: { open: () => stored, commit },
     entrenaLog: (line) => {
       if (line.startsWith("error: ")) console.warn(line);
@@ -147,26 +202,34 @@ async function start(options) {
     print: (line) => console.log(line),
     printErr: (line) => console.warn(line),
   });
-  await loadContent(Module);
-  app = new Module.WorkerApp("/content", "/data", options.speed);
+  await loadContent(module);
+  // The shipped pages are reached by the site's address, as a phone's app reaches the ones in
+  // its package: the app fetches each (the service worker answers offline) into its copies.
+  const shipped = new URL("../content/shipped", self.location.href).href;
+  app = new module.WorkerApp("/content", "/data", options.speed, shipped);
   const why = app.start();
   if (why) throw new Error(why);
   post({ kind: "event", text: app.whole() });
   // The browser's clock drives the frames: each runs the frames due by now (the app catches up
   // a late timer in short frames, so no time is lost).
-  setInterval(tick, FRAME_MS);
+  if (!stopping) timer = setInterval(tick, FRAME_MS);
 }
 
 let starting = null;
 self.onmessage = (e) => {
   const m = e.data;
+  if (m.kind === "stop") {
+    if (!stopping) stop();
+    return;
+  }
+  if (stopping) return; // the app runs in another tab now
   if (m.kind === "start") {
     starting = start(m).catch((err) => post({ kind: "failed", why: String(err?.message ?? err) }));
     return;
   }
   if (m.kind === "whole" && !app) return; // the first model follows the start
   if (!app) {
-    starting?.then(() => app && handle(m));
+    starting?.then(() => app && !stopping && handle(m));
     return;
   }
   // Inputs go in between frames, in the order they came.

@@ -130,7 +130,11 @@ const renderer = new UiRenderer(ui, {
   },
 });
 
-const web = new WebFrame(stage, (event) => void send({ type: "web", ...event }));
+const web = new WebFrame(
+  stage,
+  (event) => void send({ type: "web", ...event }),
+  (page, url) => transport.framePage(page, url),
+);
 
 // The 3D layer (a WebGL context and its first frame: tens of milliseconds) is made once the first
 // screen has been painted, not before it; whatever asks for it sooner (a screen with 3D, a test

@@ -6,6 +6,21 @@
 
 import type { ScreenModel } from "./model";
 
+// What the frame shows for a page: its address, or the page itself as a document (srcdoc), or
+// why it cannot be shown (the text of the view's error).
+export type FramePage = { src: string } | { srcdoc: string } | { error: string };
+
+// Served by `entrena serve`: the frame loads /page/NAME itself. A missing page is an error, as
+// the view reports it; the frame would only show the 404.
+export async function servedPage(page: string, url: string): Promise<FramePage> {
+  try {
+    const res = await fetch(page, { method: "GET", cache: "no-store" });
+    return res.ok ? { src: page } : { error: `${res.status} ${url}` };
+  } catch {
+    return { error: `unreachable ${url}` };
+  }
+}
+
 export interface WebEventOut {
   id: number;
   load: number;
@@ -54,6 +69,7 @@ export class WebFrame {
   constructor(
     private readonly stage: HTMLElement,
     private readonly report: (event: WebEventOut) => void,
+    private readonly open: (page: string, url: string) => Promise<FramePage> = servedPage,
   ) {}
 
   update(model: ScreenModel): void {
@@ -97,20 +113,17 @@ export class WebFrame {
       this.answered = 0;
       const id = web.id;
       this.report({ id, load, event: "started" });
-      // A missing page is an error, as the view reports it; the frame would only show the 404.
-      void fetch(web.page, { method: "GET", cache: "no-store" }).then(
-        (res) => {
-          if (!res.ok) {
-            this.report({ id, load, event: "error", text: `${res.status} ${web.url}` });
-            return;
-          }
-          frame.onload = () => {
-            if (this.shownLoad === load) this.report({ id, load, event: "loaded" });
-          };
-          frame.src = web.page!;
-        },
-        () => this.report({ id, load, event: "error", text: `unreachable ${web.url}` }),
-      );
+      void this.open(web.page, web.url).then((shown) => {
+        if ("error" in shown) {
+          this.report({ id, load, event: "error", text: shown.error });
+          return;
+        }
+        frame.onload = () => {
+          if (this.shownLoad === load) this.report({ id, load, event: "loaded" });
+        };
+        if ("srcdoc" in shown) frame.srcdoc = shown.srcdoc;
+        else frame.src = shown.src;
+      });
     }
     for (const s of web.scripts ?? []) {
       if (s.seq <= this.answered) continue;
