@@ -82,7 +82,7 @@ test("a first visit logs in, a workout at ?speed=60 shows on Mi progreso, offlin
     await page.waitForFunction(() => window.entrena.model.nodes.some(
       (n) => n.path === "Canvas/PanAbs/Temporizador/Reloj" && n.text.value === "00:00"),
       undefined, { timeout: 120000, polling: 50 });
-    await node(page, "Canvas/Menu").tap();
+    await node(page, "Canvas/PanAbs/Temporizador/Fin/VolverMenu").tap();
     await scene(page, "Menu");
     await page.getByRole("button", { name: "Volver", exact: true }).tap();
     const total = "En total: 1 entrenamiento · 5 min";

@@ -152,9 +152,10 @@ class WorkerTransport implements Transport {
 
   private readonly start: { kind: "start"; speed: number; fresh: boolean };
   // One app at a time runs on a store: the tab that holds the store's lock (Web Locks, held
-  // while its app runs). Another tab says so and may take the app over: it asks on the store's
-  // channel, the running tab stops its app (its last writes kept) and lets the lock go, and
-  // the lock passes to the asking tab, whose app then starts on everything kept.
+  // while its app runs). Another tab says so and waits for the lock (it starts by itself when
+  // the first tab closes), and may take the app over: it asks on the store's channel, the
+  // running tab stops its app (its last writes kept) and lets the lock go, and the lock passes
+  // to the waiting tab, whose app then starts on everything kept.
   private readonly lockName: string;
   private readonly channel: BroadcastChannel | null;
   private stopped: (() => void) | null = null;
@@ -180,9 +181,23 @@ class WorkerTransport implements Transport {
       void this.run();
       return;
     }
-    void navigator.locks.request(this.lockName, { ifAvailable: true }, (lock) =>
-      lock ? this.run() : this.elsewhere(false),
-    );
+    this.claim(false);
+  }
+
+  // Runs the app once this tab holds the store's lock: at once when it is free, else once the
+  // tab that holds it lets it go (closed, or stopped for this one), saying so meanwhile.
+  private claim(wasHere: boolean): void {
+    let held = false;
+    void navigator.locks
+      .request(this.lockName, { ifAvailable: true }, (lock) => {
+        held = lock !== null;
+        return held ? this.run() : undefined;
+      })
+      .then(() => {
+        if (held) return;
+        this.elsewhere(wasHere);
+        void navigator.locks.request(this.lockName, () => this.run());
+      });
   }
 
   // Starts the app in a Worker; resolves once it has stopped (or could not start).
@@ -208,7 +223,7 @@ class WorkerTransport implements Transport {
     this.worker = null;
     this.stopped?.();
     this.stopped = null;
-    this.elsewhere(true);
+    this.claim(true);
   }
 
   // The app runs in another tab: says so, and offers to take it over.
@@ -221,10 +236,10 @@ class WorkerTransport implements Transport {
     );
   }
 
+  // This tab waits for the lock already: the running tab is asked to let it go.
   private takeOver(): void {
     this.showNotice("Abriendo Entrena en esta pestaña…", false);
     this.channel?.postMessage({ kind: "take" });
-    void navigator.locks.request(this.lockName, () => this.run());
   }
 
   // A notice over the whole page (null: none), with the button that takes the app over.
