@@ -187,6 +187,17 @@ test("the site's tips video shows its Spanish captions, served as WebVTT", async
     const text = await page.evaluate(() =>
       [...document.querySelector("video track").track.cues].map((c) => c.text).join(" "));
     assert.match(text.replace(/\s+/g, " "), /^Calienta cinco minutos antes de empezar/);
+    // The module has only the video's header, and takes from it the length the browser finds in
+    // the whole file.
+    const whole = readFileSync(join(siteFolder, TIPS_VIDEO));
+    const header = readFileSync(join(siteFolder, "content", TIPS_VIDEO));
+    assert.ok(header.length < 4096 && whole.subarray(0, header.length).equals(header),
+              `the module's ${TIPS_VIDEO} is the first ${header.length} bytes of the page's`);
+    await page.waitForFunction(() => document.querySelector("video")?.readyState >= 1);
+    const [modelLength, browserLength] = await page.evaluate(() =>
+      [window.entrena.model.videos[0].length, document.querySelector("video").duration]);
+    assert.ok(modelLength > 0 && Math.abs(modelLength - browserLength) < 0.05,
+              `the module says ${modelLength} s, the browser ${browserLength} s`);
   } finally {
     await context.close();
   }

@@ -9,7 +9,9 @@
 //   content/                   app.json, scenes/, templates/, shipped/ (which the app fetches, as
 //                              from a phone's package, to copy the page it shows), and
 //                              assets/NAME.wav: each clip's WAV header, whence the module takes
-//                              its length (the samples are in the page's NAME.opus)
+//                              its length (the samples are in the page's NAME.opus), and
+//                              assets/NAME.webm: each video up to its Info element, whence the
+//                              module takes its length (the page plays assets/NAME.webm)
 //   content-files.json         what the Worker puts into the module's file system
 //   manifest.webmanifest, icons/   the installable app, icons made from the app's logo
 //   sw.js                      the service worker, whose cache is named after the build
@@ -90,6 +92,38 @@ function wavHeader(wav, file) {
   throw new Error(`${file}: no data chunk`);
 }
 
+// A WebM file's bytes up to the end of its Info element (after the EBML header and the Segment's
+// first elements), which holds its duration: all the module reads of a video.
+function webmHeader(webm, file) {
+  let at = 0;
+  const varInt = (keepMarker) => {
+    const first = webm[at];
+    if (!first) throw new Error(`${file}: not a WebM file (bad element at byte ${at})`);
+    let length = 1;
+    while (!(first & (0x80 >> (length - 1)))) ++length;
+    let value = keepMarker ? first : first & (0xff >> length);
+    for (let i = 1; i < length; ++i) value = value * 256 + webm[at + i];
+    at += length;
+    return { value, unknown: !keepMarker && value === 2 ** (7 * length) - 1 };
+  };
+  const element = () => {
+    const id = varInt(true).value;
+    const size = varInt(false);
+    return { id, size: size.unknown ? null : size.value, start: at };
+  };
+  const header = element();
+  if (header.id !== 0x1a45dfa3 || header.size === null) throw new Error(`${file}: not a WebM file`);
+  at = header.start + header.size;
+  if (element().id !== 0x18538067) throw new Error(`${file}: no Segment after the EBML header`);
+  for (let i = 0; i < 16 && at < webm.length; ++i) {
+    const child = element();
+    if (child.size === null) break;
+    at = child.start + child.size;
+    if (child.id === 0x1549a966) return webm.subarray(0, at);
+  }
+  throw new Error(`${file}: no Info element among the Segment's first elements`);
+}
+
 // ---- the page, the module and the Worker -------------------------------------------------
 // The page's script and style, named after their content (app-HASH.js, app-style-HASH.css).
 for (const name of readdirSync(page)) {
@@ -125,6 +159,12 @@ for (const name of readdirSync(join(content, "assets")).filter(isClip).sort()) {
   mkdirSync(join(out, "content", "assets"), { recursive: true });
   writeFileSync(join(out, "content", "assets", name), wavHeader(wav, join(content, "assets", name)));
 }
+// Each video whole for the page, its header for the module (content/assets/NAME.webm).
+for (const name of readdirSync(join(content, "assets")).filter((n) => n.endsWith(".webm")).sort()) {
+  const webm = readFileSync(join(content, "assets", name));
+  mkdirSync(join(out, "content", "assets"), { recursive: true });
+  writeFileSync(join(out, "content", "assets", name), webmHeader(webm, join(content, "assets", name)));
+}
 copyTree(join(content, "models"), join(out, "models"), notes);
 copy(join(content, "app.json"), join(out, "content", "app.json"));
 for (const folder of ["scenes", "templates", "shipped"]) {
@@ -133,6 +173,7 @@ for (const folder of ["scenes", "templates", "shipped"]) {
 const moduleFiles = ["content", "assets", "models"]
   .flatMap((f) => filesBelow(join(out, f)))
   .filter((f) => !f.endsWith(".opus")) // the page's alone
+  .filter((f) => !(f.startsWith(join(out, "assets")) && f.endsWith(".webm"))) // its header is
   .filter((f) => !relative(out, f).startsWith(join("content", "shipped"))) // fetched by the app
   .map((f) => relative(out, f).split("\\").join("/"))
   .sort();
