@@ -21,6 +21,28 @@ const CATEGORIES = [
   ["Intervalos de alta intensidad (HIIT)", "HItRutina", "panJumpinJacks"],
 ];
 
+// Every exercise of each home category: its sub-panel and the button that selects it (for the
+// abdominals, the first is its level button "Nivel 1").
+const EXERCISES = {
+  AbsRutina: [["PanAbs", "Abss"], ["PBicicleta", "biciBtn"], ["PPlancha", "planchaBtn"]],
+  BrazosRutina: [["PanLagartija", "LagartijaBtn"], ["PanBrazos", "BrazosBtn"], ["PanFondos", "FondosBtn"]],
+  GluteosRutina: [["panSentadilla", "SentadillaBtn"], ["panElevaPie", "ElevaPieBtn"], ["panPatada", "PatadaBtn"]],
+  CalentRutina: [["panBrazoFlex", "panBrazoFlexBtn"], ["panEstiraP", "panEstiraBtn"], ["panCaminar", "panCaminarBtn"]],
+  HItRutina: [
+    ["panJumpinJacks", "panJumpinJacksBtn"], ["panJumps", "panJumpsBtn"],
+    ["panTrotara", "panTrotaraBtn"], ["panBurpees", "panBurpeesBtn"],
+  ],
+};
+
+// The machine screens: the button of the open-air menu and the scene it opens.
+const MACHINES = [
+  ["Caminadora", "CaminadoraRutina"],
+  ["Remadora", "RemadoraRutina"],
+  ["PressPecho", "PressPechoRutina"],
+  ["PressHombro", "PressHombroRutina"],
+  ["ContractorPecho", "ContractorPechoRutina"],
+];
+
 let browser;
 before(async () => {
   browser = await launch();
@@ -30,7 +52,8 @@ after(async () => {
 });
 
 // What a person sees: every visible button's box, every visible text's size in px and whether it
-// runs out of its box, and (given a timer) the clock's digits and the ring, and the stage.
+// runs out of its box (its box or a line of it outside its holder's), and (given a timer) the
+// clock's digits and the ring, and the stage.
 async function measure(page, timer, stage) {
   return page.evaluate(
     ({ timer, stage }) => {
@@ -49,9 +72,15 @@ async function measure(page, timer, stage) {
         const holder = label.closest(".node");
         const px = parseFloat(getComputedStyle(label).fontSize) * scale;
         out.texts.push({ path: holder.dataset.path, px, text: label.textContent });
-        const l = box(label);
+        // The label's box (as tall as its lines) inside the holder's, and each line of its text
+        // as wide as laid out (a word too long for the box runs past the label's own edge).
+        const lines = document.createRange();
+        lines.selectNodeContents(label);
         const h = box(holder);
-        const outside = l.top < h.top - 1 || l.bottom > h.bottom + 1 || l.left < h.left - 1 || l.right > h.right + 1;
+        const l = box(label);
+        const outside =
+          l.top < h.top - 1 || l.bottom > h.bottom + 1 ||
+          [l, ...lines.getClientRects()].some((r) => r.left < h.left - 1 || r.right > h.right + 1);
         if (outside || label.scrollWidth > label.clientWidth + 1) {
           out.overflows.push({ path: holder.dataset.path, text: label.textContent });
         }
@@ -153,6 +182,43 @@ test("every routine screen on a phone: a timer read from afar, the coach whole, 
       await waitForModel(page, "!m.workoutRunning");
       await page.locator(`[data-path="${list[0]}"]`).waitFor();
       assertReadable(await measure(page, timer, stage), `${routine} paused`);
+      await press(page, "Canvas/Menu");
+      await scene(page, "Menu");
+    }
+    assert.deepEqual(page.problems, []);
+  } finally {
+    await app.stop();
+  }
+});
+
+test("every exercise of every routine screen and every machine screen on a phone, ready: each text inside its box", async () => {
+  const app = await startApp();
+  try {
+    const page = await openApp(browser, app, PHONE);
+    await loggedIn(page);
+    for (const [name, routine] of CATEGORIES) {
+      await openCategory(page, name, routine);
+      // The screen opens on the first exercise; each other is chosen, then the first again.
+      const rows = EXERCISES[routine];
+      for (const [panel, select] of [...rows.slice(1), rows[0]]) {
+        await press(page, `Canvas/${select}`);
+        await page.locator(`[data-path="Canvas/${panel}/Temporizador/Iniciar"]`).waitFor();
+        const m = await measure(page);
+        assertReadable(m, `${routine} ${panel}`);
+        await shot(page, `sizes-390x844-${panel}`);
+      }
+      await press(page, "Canvas/Menu");
+      await scene(page, "Menu");
+    }
+    // The menu reopens on the home routines: back, then the open-air ones, where it then stays.
+    await press(page, "Canvas/Casa/Volver");
+    await press(page, "Canvas/Principal/BtnAireLibre");
+    for (const [button, screen] of MACHINES) {
+      await press(page, `Canvas/AireLibre/${button}`);
+      await scene(page, screen);
+      await page.waitForFunction(() => document.fonts.status === "loaded");
+      assertReadable(await measure(page), screen);
+      await shot(page, `sizes-390x844-${screen}`);
       await press(page, "Canvas/Menu");
       await scene(page, "Menu");
     }
