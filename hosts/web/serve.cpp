@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 
 #include "app/state/progress_file.hpp"
 #include "app/web/sample_web_view.hpp"
@@ -204,6 +205,15 @@ int Serve(const ServeOptions& options, std::ostream& out, std::ostream& err) {
   driver.Follow(clock);
   host::SteadyClock real;
   double next = real.Now();
+  // A scene that an input loads sets itself up in its first frame (the menu opens the section
+  // it restores, a screen fills in what it shows): its screen is not shown before that frame,
+  // so the page never paints the scene's unfilled state. The inputs' answers wait with it.
+  std::optional<decltype(runtime.GetTime().frameCount)> loadedAt;
+  const int loads = runtime.sceneLoaded.Subscribe(
+      nullptr, "serve",
+      [&](engine::Scene&, engine::LoadMode) { loadedAt = runtime.GetTime().frameCount; });
+  std::vector<InputQueue::Item> answering;
+  std::vector<InputOutcome> outcomes;
   while (!host::StopRequested()) {
     std::vector<InputQueue::Item> items = inputs.TakeAll();
     const double now = real.Now();
@@ -213,15 +223,23 @@ int Serve(const ServeOptions& options, std::ostream& out, std::ostream& err) {
       driver.CatchUp();
       if (now >= next) next = std::max(next + kFrameSeconds, now - kFrameSeconds);
     }
-    std::vector<InputOutcome> outcomes;
-    outcomes.reserve(items.size());
-    for (auto& item : items) outcomes.push_back(Apply(driver, views, item.input));
-    const bool changed = savingChanged();
-    const long version = publisher.Look(!items.empty() || changed);
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      outcomes[i].version = version;
-      items[i].done.set_value(std::move(outcomes[i]));
+    for (auto& item : items) {
+      outcomes.push_back(Apply(driver, views, item.input));
+      answering.push_back(std::move(item));
     }
+    const bool changed = savingChanged();
+    if (loadedAt && runtime.GetTime().frameCount == *loadedAt) {
+      inputs.Wait(next - real.Now());
+      continue;
+    }
+    loadedAt.reset();
+    const long version = publisher.Look(!answering.empty() || changed);
+    for (std::size_t i = 0; i < answering.size(); ++i) {
+      outcomes[i].version = version;
+      answering[i].done.set_value(std::move(outcomes[i]));
+    }
+    answering.clear();
+    outcomes.clear();
     // With nothing scheduled (no hook, routine, clip, fetch or destruction waiting, no finger
     // down) frames would only move the clocks on: the thread sleeps until an input, looking
     // now and then for a stop; the frames it slept through then run at once, each with
@@ -232,6 +250,11 @@ int Serve(const ServeOptions& options, std::ostream& out, std::ostream& err) {
     } else {
       inputs.Wait(next - real.Now());
     }
+  }
+  runtime.sceneLoaded.Unsubscribe(loads);
+  for (std::size_t i = 0; i < answering.size(); ++i) {
+    outcomes[i].version = publisher.Look(true);
+    answering[i].done.set_value(std::move(outcomes[i]));
   }
   inputs.Close();
   server.Stop();
