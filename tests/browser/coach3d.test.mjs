@@ -7,7 +7,16 @@
 import { after, before, test } from "node:test";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
-import { launch, loggedIn, root, scene, shot as save, startApp, waitForModel } from "./harness.mjs";
+import {
+  launch,
+  loggedIn,
+  menuTo,
+  root,
+  scene,
+  shot as save,
+  startApp,
+  waitForModel,
+} from "./harness.mjs";
 
 const coach = JSON.parse(readFileSync(join(root, "content/models/coach.json"), "utf8"));
 
@@ -71,14 +80,16 @@ async function press(page, path) {
   await el.click();
 }
 
-// A few of the page's frames drawn: what the last input or model changed is on the screen.
-const frames = (page, n = 3) =>
+// A few of the page's frames drawn: what the last input or model changed is on the screen
+// (and, with `seconds`, not before that much of the page's clock, which the clips play on).
+const frames = (page, n = 3, seconds = 0) =>
   page.evaluate(
-    (k) => new Promise((done) => {
-      const step = () => (k-- > 0 ? requestAnimationFrame(step) : done());
+    ([k, s]) => new Promise((done) => {
+      const end = performance.now() + s * 1000;
+      const step = () => (k-- > 0 || performance.now() < end ? requestAnimationFrame(step) : done());
       step();
     }),
-    n,
+    [n, seconds],
   );
 
 const drawnOf = (page, model) =>
@@ -98,8 +109,7 @@ async function open(context) {
 
 // Opens a home category from wherever the menu stands.
 async function openCategory(page, menu) {
-  const has = (path) => page.evaluate((p) => window.entrena.model.nodes.some((n) => n.path === p), path);
-  if (!(await has(`Canvas/Casa/${menu}`))) await press(page, "Canvas/Principal/BtnCasa");
+  await menuTo(page, `Canvas/Casa/${menu}`, ["Canvas/Principal/BtnCasa"]);
   await press(page, `Canvas/Casa/${menu}`);
   await waitForModel(page, `m.scene !== "Menu"`);
 }
@@ -142,7 +152,7 @@ async function homeExercises() {
     // Three moments of the clip.
     const length = coach.clips[clip].length;
     for (let i = 0; i < 3; ++i) {
-      await page.waitForTimeout(i === 0 ? 500 : (length * 1000) / 3);
+      await frames(page, 1, i === 0 ? 0.5 : length / 3);
       await shot(page, `home-${parameter}-${i + 1}`);
     }
     // The whole clip's reach (head, hands, feet) stands inside the stage the workout gives it.

@@ -142,6 +142,28 @@ export async function loggedIn(page, name = "Ana") {
   await scene(page, "Menu");
 }
 
+// From wherever the menu stands, brings up the section that shows `target`, pressing whichever
+// of `ways` (menu buttons, each a step towards it) shows. A menu just loaded may first show its
+// main panel and then the section it restores, so a way that vanished before its press is no
+// fault: what shows then is looked at again.
+export async function menuTo(page, target, ways) {
+  const want = page.locator(`[data-path="${target}"]`).first();
+  const steps = ways.map((w) => page.locator(`[data-path="${w}"]`).first());
+  for (let tries = 0; ; ++tries) {
+    await steps.reduce((any, s) => any.or(s), want).first().waitFor({ state: "visible" });
+    if (await want.isVisible()) return;
+    for (const s of steps) {
+      if (!(await s.isVisible())) continue;
+      try {
+        await s.click({ timeout: 5000 });
+      } catch (e) {
+        if (tries >= 5) throw e;
+      }
+      break;
+    }
+  }
+}
+
 // The node of the last model on `path`, or undefined.
 export async function modelNode(page, path) {
   return page.evaluate((p) => window.entrena.model.nodes.find((n) => n.path === p), path);

@@ -8,7 +8,7 @@
 import { after, before, test } from "node:test";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
-import { launch, loggedIn, root, scene, shot, startApp } from "./harness.mjs";
+import { launch, loggedIn, menuTo, root, scene, shot, startApp } from "./harness.mjs";
 
 const coach = JSON.parse(readFileSync(join(root, "content/models/coach.json"), "utf8"));
 
@@ -53,6 +53,17 @@ async function press(page, path) {
 const modelName = (id) => `maquina${id[0].toUpperCase()}${id.slice(1)}`;
 const dist = (a, b) => Math.hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
 
+// Once `n` more frames have been drawn, however slowly they come.
+const drawnFrames = (page, n) =>
+  page.evaluate(
+    (k) =>
+      new Promise((done) => {
+        const step = () => (k-- > 0 ? requestAnimationFrame(step) : done());
+        step();
+      }),
+    n,
+  );
+
 // The coach at `path` and the machine drawn with it, as drawn now.
 const pair = (page, path) =>
   page.evaluate((p) => {
@@ -76,12 +87,15 @@ async function worksTheMachine(page, path, id, name, pictures) {
     [path, clip, modelName(id)],
     `${name}: the coach playing ${clip} with its machine`,
   );
-  // Past the short blend from the clip before.
-  await page.waitForTimeout(500);
+  // Eight moments over one length of the clip, past the short blend from the clip before,
+  // each drawn at its own time of the page's clock however slowly the frames come.
+  await drawnFrames(page, 6);
+  const start = await page.evaluate(() => performance.now() / 1000 + 0.5);
   const length = coach.clips[clip].length;
   const seen = [];
   for (let i = 0; i < 8; ++i) {
-    await page.waitForTimeout((length * 1000) / 8);
+    await page.evaluate((t) => window.entrena3d.holdTime(t), start + (i * length) / 8);
+    await drawnFrames(page, 2);
     const { coach: c, machine: m } = await pair(page, path);
     check(c.clip === clip, `${name}: still playing ${clip}`);
     const names = Object.keys(m.contacts);
@@ -93,6 +107,7 @@ async function worksTheMachine(page, path, id, name, pictures) {
     seen.push(c.limbs);
     if (pictures && i % 3 === 0) await shot(page, `${pictures}-${i / 3 + 1}`);
   }
+  await page.evaluate(() => window.entrena3d.holdTime(null));
   const travel = Math.max(
     ...["handR", "footR"].map((l) => Math.max(...seen.map((s) => dist(s[l], seen[0][l])))),
   );
@@ -100,8 +115,7 @@ async function worksTheMachine(page, path, id, name, pictures) {
 }
 
 async function openMachine(page, [button, screen]) {
-  const has = (p) => page.evaluate((q) => window.entrena.model.nodes.some((n) => n.path === q), p);
-  if (!(await has(`Canvas/AireLibre/${button}`))) await press(page, "Canvas/Principal/BtnAireLibre");
+  await menuTo(page, `Canvas/AireLibre/${button}`, ["Canvas/Principal/BtnAireLibre"]);
   await press(page, `Canvas/AireLibre/${button}`);
   await scene(page, screen);
 }

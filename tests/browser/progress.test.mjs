@@ -49,9 +49,10 @@ test("the cues of a five-minute workout are heard in order, also while muted", a
     });
     await node(page, "Canvas/PanAbs/Temporizador/Iniciar").click();
 
-    // Muted before the last minute's cue, so that the sound comes back well before the finish
-    // card covers the sound button.
-    await clockReads(page, "01:05");
+    // Muted before the half-time cue, so that the sound comes back (after the first cue heard
+    // through the mute, however late the press lands) well before the finish card covers the
+    // sound button.
+    await clockReads(page, "02:35");
     await node(page, "Audio/Sonido").click();
     await waitForModel(page, "m.paused === true");
     // Muted until a cue has been heard through the mute, however late the press landed.

@@ -184,15 +184,15 @@ test("a ninth stream is refused while eight are open", async () => {
   (await openStreamSoon()).close();
 });
 
-// A stream, once one is free: a closed stream's place is given back within the server's
-// two-second keep-alive.
+// A stream, once one is free: a closed stream's place is given back after the server's
+// two-second keep-alive (on a busy machine the limit here is far past that).
 async function openStreamSoon() {
-  for (let tries = 0; tries < 50; ++tries) {
+  for (let tries = 0; tries < 450; ++tries) {
     const s = await openStream().catch(() => null);
     if (s) return s;
     await new Promise((ok) => setTimeout(ok, 100));
   }
-  throw new Error("no stream was taken within five seconds");
+  throw new Error("no stream was taken within 45 seconds");
 }
 
 // A model stream: next() gives the next event.

@@ -10,7 +10,17 @@
 import { after, before, test } from "node:test";
 import { createRequire } from "node:module";
 import { join } from "node:path";
-import { launch, loggedIn, root, runScript, scene, shot, startApp, waitForModel } from "./harness.mjs";
+import {
+  launch,
+  loggedIn,
+  menuTo,
+  root,
+  runScript,
+  scene,
+  shot,
+  startApp,
+  waitForModel,
+} from "./harness.mjs";
 
 const pageModules = join(root, "hosts/web/page/node_modules");
 const require = createRequire(join(pageModules, "x.js"));
@@ -110,9 +120,7 @@ const clock = (page) =>
   page.evaluate((p) => window.entrena.model.nodes.find((n) => n.path === p)?.text?.value, RELOJ);
 
 async function openHome(page, [menu, select, ar, name]) {
-  const has = (path) =>
-    page.evaluate((p) => window.entrena.model.nodes.some((n) => n.path === p), path);
-  if (!(await has(`Canvas/Casa/${menu}`))) await press(page, "Canvas/Principal/BtnCasa");
+  await menuTo(page, `Canvas/Casa/${menu}`, ["Canvas/Principal/BtnCasa"]);
   await press(page, `Canvas/Casa/${menu}`);
   await waitForModel(page, `m.scene !== "Menu"`);
   await press(page, `Canvas/${select}`);
@@ -121,10 +129,7 @@ async function openHome(page, [menu, select, ar, name]) {
 }
 
 async function openMachine(page, [machine, name]) {
-  const has = (path) =>
-    page.evaluate((p) => window.entrena.model.nodes.some((n) => n.path === p), path);
-  if (await has("Canvas/Casa/Volver")) await press(page, "Canvas/Casa/Volver");
-  if (!(await has(`Canvas/AireLibre/${machine}`))) await press(page, "Canvas/Principal/BtnAireLibre");
+  await menuTo(page, `Canvas/AireLibre/${machine}`, ["Canvas/Casa/Volver", "Canvas/Principal/BtnAireLibre"]);
   await press(page, `Canvas/AireLibre/${machine}`);
   await page.getByRole("button", { name: "Entrenar en realidad aumentada" }).click();
   await scene(page, name);
@@ -220,11 +225,32 @@ async function inTheSession(page, name, pictures) {
   await scene(page, "Menu");
 }
 
+// Once `seconds` of the page's clock (which the clips play on) have gone by and the coach has
+// been drawn in a pose after that, however slowly the session's frames come (or once it rests).
+const posedAgain = (page, seconds) =>
+  page.evaluate(
+    (s) =>
+      new Promise((done) => {
+        const coach = () => window.entrena.drawn.find((d) => d.model === "coach");
+        const pose = () => JSON.stringify(coach()?.limbs ?? null);
+        const end = performance.now() + s * 1000;
+        let last = null;
+        const look = () => {
+          if (coach()?.clip === "idle") return done();
+          if (performance.now() < end) last = pose();
+          else if (pose() !== last) return done();
+          setTimeout(look, 20);
+        };
+        look();
+      }),
+    seconds,
+  );
+
 // A machine's AR screen in the session: the placed coach works the machine drawn with it, its
 // hands and feet on the handles, bars and plates (looked at while the short workout runs).
 async function worksItsMachine(page, name) {
   await until(page, () => window.entrena.drawn.some((d) => d.model === "coach" && d.clip !== "idle"), null, `${name}: the coach at work`);
-  await page.waitForTimeout(450); // past the blend from resting
+  await posedAgain(page, 0.45); // past the blend from resting
   let samples = 0;
   for (let i = 0; i < 4; ++i) {
     const [coach, machine] = await page.evaluate(() => {
@@ -238,7 +264,7 @@ async function worksItsMachine(page, name) {
       check(d < 0.06, `${name}: the ${limb} ${d.toFixed(3)} m from its handle`);
     }
     ++samples;
-    await page.waitForTimeout(150);
+    await posedAgain(page, 0.15);
   }
   check(samples > 0, `${name}: the coach seen at work`);
 }
