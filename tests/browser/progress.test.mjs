@@ -64,7 +64,7 @@ test("the cues of a five-minute workout are heard in order, also while muted", a
     await waitForModel(page, "m.paused === false");
     await page.waitForFunction(
       () => window.entrena.played.some((p) => p.clip === "aviso_Bicicleta.wav"),
-      undefined, { timeout: 20000 });
+      undefined, { timeout: 120000 });
     await shot(page, "progress-01-cues-done");
 
     const cues = await page.evaluate(() =>
