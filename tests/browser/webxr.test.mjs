@@ -249,6 +249,18 @@ const posedAgain = (page, seconds) =>
 // A machine's AR screen in the session: the placed coach works the machine drawn with it, its
 // hands and feet on the handles, bars and plates (looked at while the short workout runs).
 async function worksItsMachine(page, name) {
+  let samples = 0;
+  for (let attempt = 0; attempt < 3 && samples === 0; ++attempt) {
+    // At this speed the workout lasts a few seconds: on a busy machine it can end before the
+    // first pose after the blend is drawn. Then once more, from the finish card.
+    if (attempt > 0) await press(page, "AR/Canvas/Footer/Temporizador/Fin/OtraVez");
+    samples = await machineSamples(page, name);
+  }
+  check(samples > 0, `${name}: the coach seen at work`);
+}
+
+// The coach at work on its machine, looked at up to four times until the workout's end; how many.
+async function machineSamples(page, name) {
   await until(page, () => window.entrena.drawn.some((d) => d.model === "coach" && d.clip !== "idle"), null, `${name}: the coach at work`);
   await posedAgain(page, 0.45); // past the blend from resting
   let samples = 0;
@@ -266,7 +278,7 @@ async function worksItsMachine(page, name) {
     ++samples;
     await posedAgain(page, 0.15);
   }
-  check(samples > 0, `${name}: the coach seen at work`);
+  return samples;
 }
 
 test("on a WebXR AR device every AR screen places a life-size coach on the room's floor and runs its workout", async () => {
