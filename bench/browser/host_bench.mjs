@@ -3,7 +3,8 @@
 // Each goal is measured beside what it is held against, in the same run (the two sides in
 // turns where there are two), and the run ends with a table of verdicts, each a ratio to its
 // limit. It exits 1 when a verdict is not ok. The goals:
-//   - first screen: the page's first drawn model against the same files from a static server;
+//   - first screen: the first paint after the page has drawn its screen, from the start of the
+//     navigation, against the same page (the app's answer, the screen in it) from a static server;
 //   - press to screen, 200 presses: worst within 33 ms, median within 17 ms, in the page and
 //     over one kept-alive connection (from the request to the stream's model that shows it);
 //   - the idle main menu: `serve` at most 0.1% of a core, the model stream silent (a heartbeat
@@ -143,12 +144,18 @@ async function onMenu(app, cookie, onEvent = () => {}) {
 // ---- first screen ----------------------------------------------------------------------------
 
 // A plain static server of the built page's files, at the addresses the page loads them from
-// (/app/NAME for the folder's NAME).
-function staticServer(folder) {
-  const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css" };
+// (/app/NAME for the folder's NAME). Its "/" is `page()`: the page as the app answered it, with
+// the screen in it, so that both sides draw the same screen from the same bytes.
+function staticServer(folder, page) {
+  const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".svg": "image/svg+xml" };
   const server = http.createServer((req, res) => {
     const path = req.url.split("?")[0];
-    const name = path === "/" ? "index.html" : path.replace(/^\/app\//, "");
+    if (path === "/") {
+      res.writeHead(200, { "Content-Type": "text/html; charset=utf-8" });
+      res.end(page());
+      return;
+    }
+    const name = path.replace(/^\/app\//, "");
     try {
       const body = readFileSync(join(folder, name));
       res.writeHead(200, { "Content-Type": types[extname(name)] ?? "application/octet-stream" });
@@ -161,42 +168,75 @@ function staticServer(folder) {
   return new Promise((ok) => server.listen(0, "127.0.0.1", () => ok(server)));
 }
 
+// The page's own figures of its first screen, in ms from the start of the navigation (the
+// address typed; for the app that includes its token's 303): `drawn`, the page's mark once the
+// screen is in its DOM; `painted`, the browser's first contentful paint, which must come after
+// the mark (else what was painted was not the screen); `redirect`, the 303's round trip.
+async function firstScreenOf(page) {
+  await page.waitForFunction(
+    () => performance.getEntriesByName("first-contentful-paint").length > 0 &&
+          performance.getEntriesByName("entrena-first-screen").length > 0,
+    undefined, { polling: 10, timeout: 30000 });
+  const times = await page.evaluate(() => {
+    const nav = performance.getEntriesByType("navigation")[0];
+    return {
+      drawn: performance.getEntriesByName("entrena-first-screen")[0].startTime,
+      painted: performance.getEntriesByName("first-contentful-paint")[0].startTime,
+      redirect: nav.redirectEnd - nav.redirectStart,
+    };
+  });
+  if (times.painted < times.drawn) {
+    throw new Error(`the first paint (${times.painted} ms) came before the screen was drawn (${times.drawn} ms)`);
+  }
+  return times;
+}
+
 if (want("first-screen")) {
   const app = await startApp();
-  const files = await staticServer(join(dirname(binary), "web"));
+  const cookie = await cookieOf(app);
+  // The app's page as it answers "/" now (taken outside the timed part, before each static turn).
+  const answered = () => new Promise((ok, fail) => {
+    http.get({ host: "127.0.0.1", port: app.port, path: "/", headers: { Cookie: cookie } }, (res) => {
+      let text = "";
+      res.setEncoding("utf8");
+      res.on("data", (d) => (text += d));
+      res.on("end", () => ok(text));
+    }).on("error", fail);
+  });
+  let served = "";
+  const files = await staticServer(join(dirname(binary), "web"), () => served);
   const browser = await launch();
   try {
-    const firstScreen = [];
-    const staticLoad = [];
+    const sides = { app: [], static: [] };
     for (let i = 0; i < 10; ++i) {
       for (const side of i % 2 ? ["static", "app"] : ["app", "static"]) {
+        if (side === "static") {
+          served = await answered();
+          if (!served.includes('id="entrena-model"')) throw new Error("the app's page came without its screen");
+        }
         const context = await browser.newContext({ viewport: { width: 540, height: 960 } });
         const page = await context.newPage();
-        const t0 = performance.now();
-        if (side === "app") {
-          await page.goto(app.url, { waitUntil: "commit" });
-          await page.waitForFunction(
-            () => window.entrena?.model && document.querySelector("#ui [data-path]"),
-            undefined, { polling: "raf" });
-          firstScreen.push(performance.now() - t0);
-        } else {
-          // The page's script and style must arrive (a page that 404s them runs nothing).
-          const loaded = [];
-          page.on("response", (r) => r.status() === 200 && loaded.push(new URL(r.url()).pathname));
-          await page.goto(`http://127.0.0.1:${files.address().port}/`, { waitUntil: "load" });
-          staticLoad.push(performance.now() - t0);
-          if (!loaded.some((p) => p.endsWith(".js")) || !loaded.some((p) => p.endsWith(".css"))) {
-            throw new Error(`the static server did not serve the page's files: ${loaded.join(", ")}`);
-          }
+        // The page's script and style must arrive (a page that 404s them runs nothing).
+        const loaded = [];
+        page.on("response", (r) => r.status() === 200 && loaded.push(new URL(r.url()).pathname));
+        await page.goto(side === "app" ? app.url : `http://127.0.0.1:${files.address().port}/`,
+                        { waitUntil: "commit" });
+        sides[side].push(await firstScreenOf(page));
+        if (!loaded.some((p) => p.endsWith(".js")) || !loaded.some((p) => p.endsWith(".css"))) {
+          throw new Error(`${side}: the page's files did not all come: ${loaded.join(", ")}`);
         }
         await context.close();
       }
     }
-    const a = median(firstScreen);
-    const b = median(staticLoad);
-    console.log(`first screen: median ${a.toFixed(1)} ms; the same files from a static server ${b.toFixed(1)} ms`);
+    const of = (side, key) => median(sides[side].map((t) => t[key]));
+    const [a, b] = [of("app", "painted"), of("static", "painted")];
+    console.log(`first screen painted: median ${a.toFixed(1)} ms; the same page from a static server ${b.toFixed(1)} ms`);
+    console.log(`  drawn in the page: ${of("app", "drawn").toFixed(1)} vs ${of("static", "drawn").toFixed(1)} ms; ` +
+                `the token's 303: ${of("app", "redirect").toFixed(1)} ms`);
     verdict("first screen, against the same files from a static server", a / b, "x", 1.5,
             `${a.toFixed(1)} ms vs ${b.toFixed(1)} ms`);
+    verdict("first screen drawn in the page (its mark), app vs static", of("app", "drawn") / of("static", "drawn"),
+            "x", 1.5, `${of("app", "drawn").toFixed(1)} ms vs ${of("static", "drawn").toFixed(1)} ms`, true);
   } finally {
     await browser.close();
     files.close();

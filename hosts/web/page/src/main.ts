@@ -478,6 +478,7 @@ undoImport.addEventListener("click", async () => {
 
 let model: ScreenModel | null = null;
 let drawPending = false;
+let screenMarked = false;
 // The nodes changed since the last draw (null: any may have).
 let touched: Set<number> | null = new Set();
 function draw(): void {
@@ -489,6 +490,12 @@ function draw(): void {
   if (unsaved.hidden !== !model.unsaved) unsaved.hidden = !model.unsaved;
   renderer.render(model, touched);
   touched = new Set();
+  // The moment the first screen is in the page, for whoever measures it (the benchmark reads
+  // the paint that follows this mark).
+  if (!screenMarked && model.nodes.length > 0) {
+    screenMarked = true;
+    performance.mark("entrena-first-screen");
+  }
   placeProgressFile();
   paintEdges(model);
   showVideos(model);
