@@ -224,10 +224,11 @@ TEST(ProgramProcesses, ASignalEndsTheProgramAtAnyTimeWithTheStoreCommitted) {
       args.push_back(a);
     }
     int input = -1;
-    const pid_t pid = StartUntil(args, c.script, "| == Menu ==\n", input);
+    // Play shows its screen once at the start, then again after the command, right after its
+    // prompt: that second screen says the command has run.
+    const std::string shown = c.command[0] == "play" ? "> | == Menu ==\n" : "| == Menu ==\n";
+    const pid_t pid = StartUntil(args, c.script, shown, input);
     ASSERT_GT(pid, 0) << c.name;
-    // Play shows its screen again after the command; give it the moment to run it.
-    if (c.command[0] == "play") usleep(300000);
     kill(pid, c.signal);
     int status = 0;
     waitpid(pid, &status, 0);
