@@ -125,7 +125,8 @@ function webmHeader(webm, file) {
 }
 
 // ---- the page, the module and the Worker -------------------------------------------------
-// The page's script and style, named after their content (app-HASH.js, app-style-HASH.css).
+// The page's script, its 3D layer and style, named after their content (app-HASH.js,
+// app-layer3d-HASH.js, app-style-HASH.css).
 for (const name of readdirSync(page)) {
   if (name.startsWith("app") && !/\.(br|gz)$/.test(name)) copy(join(page, name), join(out, "app", name));
 }

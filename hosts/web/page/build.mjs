@@ -1,6 +1,7 @@
 // Bundles the page into the folder given as the first argument: index.html and the script and
 // style it loads, named after a hash of their content (app-HASH.js, app-HASH.css) so that a
-// browser may keep them for good. Each file gets its compressed copies beside it (NAME.br,
+// browser may keep them for good, and the 3D layer the script loads when it needs it
+// (app-layer3d-HASH.js). Each file gets its compressed copies beside it (NAME.br,
 // NAME.gz), made once here instead of at every request.
 import { build } from "esbuild";
 import { mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
@@ -23,12 +24,16 @@ for (const name of readdirSync(out)) {
 const result = await build({
   entryPoints: { app: join(here, "src/main.ts"), "app-style": join(here, "src/style.css") },
   entryNames: "[name]-[hash]",
+  // What the page loads only when a screen needs it (the 3D layer) is a file of its own.
+  chunkNames: "app-[name]-[hash]",
+  splitting: true,
   bundle: true,
   format: "esm",
   target: "es2022",
   minify: true,
   legalComments: "none",
   outdir: out,
+  absWorkingDir: here,
   metafile: true,
   logLevel: "warning",
 });
@@ -36,9 +41,8 @@ const result = await build({
 // Each entry's output file, by the entry's name.
 const built = {};
 for (const [file, meta] of Object.entries(result.metafile.outputs)) {
-  if (!meta.entryPoint) continue;
-  const entry = meta.entryPoint.endsWith(".css") ? "app-style" : "app";
-  built[entry] = basename(file);
+  if (meta.entryPoint === "src/main.ts") built.app = basename(file);
+  else if (meta.entryPoint === "src/style.css" && file.endsWith(".css")) built["app-style"] = basename(file);
 }
 let html = readFileSync(join(here, "src/index.html"), "utf8");
 for (const [from, entry] of [["/app/app.css", "app-style"], ["/app/app.js", "app"]]) {

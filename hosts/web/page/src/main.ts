@@ -8,7 +8,7 @@ import { CANVAS_HEIGHT, CANVAS_WIDTH, type ScreenModel, type ScreenNode } from "
 import { UiRenderer } from "./render";
 import { Sound, type Played } from "./audio";
 import { WebFrame } from "./webframe";
-import { startLayer3d, type Drawn, type Layer3d, type XrReport } from "./layer3d";
+import type { Drawn, Layer3d, XrReport } from "./layer3d";
 import { pageTransport, type ProgressPath } from "./transport";
 
 interface EntrenaHooks {
@@ -52,7 +52,7 @@ const hooks: EntrenaHooks = {
 // What the layer draws and whether sound is heard change between models too (a 3D model
 // arriving, the audio unlocking), and a model comes only when the screen changes: both are
 // read when asked for.
-Object.defineProperty(hooks, "drawn", { get: () => layer().drawn() });
+Object.defineProperty(hooks, "drawn", { get: (): Drawn[] => layer()?.drawn() ?? [] });
 Object.defineProperty(hooks, "audible", { get: () => sound.audible });
 window.entrena = hooks;
 const transport = pageTransport(status);
@@ -136,15 +136,28 @@ const web = new WebFrame(
   (page, url) => transport.framePage(page, url),
 );
 
-// The 3D layer (a WebGL context and its first frame: tens of milliseconds) is made once the first
-// screen has been painted, not before it; whatever asks for it sooner (a screen with 3D, a test
-// reading what it draws) makes it then. It is also the sender of touches outside the controls.
+// The 3D layer (three.js, most of the page's script, in a file of its own; a WebGL context and
+// its first frame: tens of milliseconds) is loaded and made once the first screen has been
+// painted, not before it; whatever asks for it sooner (a screen with 3D, a test reading what it
+// draws) starts it then. It is also the sender of touches outside the controls.
 let layer3d: Layer3d | null = null;
+let layerLoading = false;
 let layerSoon = false;
-function layer(): Layer3d {
-  if (!layer3d) {
-    layer3d = startLayer3d(canvas, { send, nodeElement: (path) => renderer.elementByPath(path) });
-    if (model) layer3d.update(model);
+// The layer if it is made; otherwise starts loading it and gives null.
+function layer(): Layer3d | null {
+  if (!layer3d && !layerLoading) {
+    layerLoading = true;
+    import("./layer3d").then(
+      ({ startLayer3d }) => {
+        layer3d = startLayer3d(canvas, { send, nodeElement: (path) => renderer.elementByPath(path) });
+        if (model) layer3d.update(model);
+      },
+      (e: unknown) => {
+        // Asked for again by the next screen that needs it.
+        layerLoading = false;
+        console.error("the 3D layer did not load", e);
+      },
+    );
   }
   return layer3d;
 }
@@ -157,7 +170,10 @@ function makeLayerSoon(): void {
     else setTimeout(layer, 0);
   });
 }
-Object.defineProperty(hooks, "xr", { get: () => layer().xr(), enumerable: true });
+Object.defineProperty(hooks, "xr", {
+  get: (): XrReport => layer()?.xr() ?? { session: null, hit: null },
+  enumerable: true,
+});
 
 const SLOT_PATH = "Canvas/Copia";
 const SCREEN = "#f4f6f8"; // the screen's background (style.css: #phone, #stage)
