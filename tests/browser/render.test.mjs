@@ -1,6 +1,7 @@
 // The page draws again only what changed: a patch touches the elements of the nodes it changed
 // and nothing else in the document, whether the nodes come as a patch's list or as a whole model
-// to compare; and the page comes with the screen in it, so the first screen needs no stream.
+// to compare; and the page comes with the screen in it, so the first screen needs no stream, nor
+// the 3D layer's script when it shows no 3D.
 
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
@@ -200,6 +201,32 @@ test("the page comes with the screen in it, drawn before the stream has said any
     assert.equal(seen.scene, "Login");
     assert.ok(seen.version > 0);
     assert.equal(seen.connected, false, "the stream was held back");
+  } finally {
+    await app.stop();
+  }
+});
+
+test("the 3D layer's file is asked for only once the first screen is drawn, on a screen without 3D", async () => {
+  const app = await startApp();
+  try {
+    const context = await browser.newContext();
+    const page = await context.newPage();
+    await page.goto(app.url);
+    // Made once the page is idle after its first paint.
+    await page.waitForFunction(() => window.entrena3d !== undefined, undefined, { timeout: 45000 });
+    const seen = await page.evaluate(() => ({
+      scene: window.entrena.model.scene,
+      drawn: performance.getEntriesByName("entrena-first-screen")[0]?.startTime,
+      scripts: performance.getEntriesByType("resource")
+        .filter((e) => e.name.endsWith(".js"))
+        .map((e) => ({ name: new URL(e.name).pathname, start: e.startTime })),
+    }));
+    assert.equal(seen.scene, "Login");
+    assert.ok(seen.drawn !== undefined, "the page marks its first screen");
+    const layer = seen.scripts.filter((s) => /layer3d/.test(s.name));
+    assert.equal(layer.length, 1, `one file of the 3D layer among ${JSON.stringify(seen.scripts)}`);
+    assert.ok(layer[0].start > seen.drawn, `asked for at ${layer[0].start} ms, the screen drawn at ${seen.drawn} ms`);
+    await context.close();
   } finally {
     await app.stop();
   }
