@@ -8,13 +8,17 @@ import { after, before, test } from "node:test";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import {
+  check,
+  drawnOf,
   launch,
   loggedIn,
   menuTo,
+  press,
   root,
   scene,
   shot as save,
   startApp,
+  until,
   waitForModel,
 } from "./harness.mjs";
 
@@ -62,24 +66,6 @@ function journey(name, run) {
   });
 }
 
-function check(condition, what) {
-  if (!condition) throw new Error(what);
-}
-
-async function until(page, fn, arg, what, timeout = 10000) {
-  try {
-    await page.waitForFunction(fn, arg, { timeout, polling: 50 });
-  } catch {
-    throw new Error(`timed out waiting for ${what}`);
-  }
-}
-
-async function press(page, path) {
-  const el = page.locator(`[data-path="${path}"]`).first();
-  await el.waitFor({ state: "visible", timeout: 10000 });
-  await el.click();
-}
-
 // A few of the page's frames drawn: what the last input or model changed is on the screen
 // (and, with `seconds`, not before that much of the page's clock, which the clips play on).
 const frames = (page, n = 3, seconds = 0) =>
@@ -92,8 +78,6 @@ const frames = (page, n = 3, seconds = 0) =>
     [n, seconds],
   );
 
-const drawnOf = (page, model) =>
-  page.evaluate((m) => (window.entrena.drawn ?? []).filter((d) => d.model === m), model);
 
 const shot = (page, name) => save(page, `3d-${name}`);
 

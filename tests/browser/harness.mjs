@@ -1,6 +1,7 @@
 // What the browser tests share: a running `entrena serve`, Debian's chromium driven by
 // playwright-core, screenshots saved for the build, and axe-core over each screen.
 
+import assert from "node:assert/strict";
 import { spawn, execFileSync } from "node:child_process";
 import { mkdtempSync, mkdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -127,6 +128,32 @@ export async function waitForModel(page, expression, { timeout = 45000 } = {}) {
   await page.waitForFunction(predicate, undefined, { timeout, polling: 50 });
 }
 
+// Fails the test with `what` unless `condition` holds.
+export function check(condition, what) {
+  if (!condition) throw new Error(what);
+}
+
+// Waits until `fn(arg)` holds in the page; a failure names `what` was waited for.
+export async function until(page, fn, arg, what, timeout = 20000) {
+  try {
+    await page.waitForFunction(fn, arg, { timeout, polling: 50 });
+  } catch {
+    throw new Error(`timed out waiting for ${what}`);
+  }
+}
+
+// Clicks the node on `path` once it shows.
+export async function press(page, path) {
+  const el = page.locator(`[data-path="${path}"]`).first();
+  await el.waitFor({ state: "visible", timeout: 15000 });
+  await el.click();
+}
+
+// Clicks the button named `label` exactly.
+export async function pressButton(page, label) {
+  await page.getByRole("button", { name: label, exact: true }).click();
+}
+
 export async function scene(page, name) {
   await waitForModel(page, `m.scene === ${JSON.stringify(name)}`);
 }
@@ -140,6 +167,14 @@ export async function loggedIn(page, name = "Ana") {
   await waitForModel(page, `m.nodes.some((n) => n.input && n.input.text === ${JSON.stringify(name)})`);
   await page.getByRole("button", { name: "Entrar" }).click();
   await scene(page, "Menu");
+}
+
+// Logs in and opens the first home routine.
+export async function absRoutine(page) {
+  await loggedIn(page);
+  await pressButton(page, "Rutinas en casa");
+  await pressButton(page, "Abdominales");
+  await scene(page, "AbsRutina");
 }
 
 // From wherever the menu stands, brings up the section that shows `target`, pressing whichever
@@ -178,7 +213,8 @@ export async function shot(page, name) {
   await page.screenshot({ path: join(shots, `${name}.png`) });
 }
 
-// axe-core over the page: the serious and critical violations, as "rule: target" lines.
+// axe-core over the page (or a frame of it): the serious and critical violations, as
+// "rule: target" lines.
 export async function accessibilityProblems(page) {
   if (!(await page.evaluate(() => Boolean(window.axe)))) await page.evaluate(axeSource);
   return page.evaluate(async () => {
@@ -188,6 +224,21 @@ export async function accessibilityProblems(page) {
       .flatMap((v) => v.nodes.map((n) => `${v.id}: ${n.target.join(" ")} ${n.failureSummary ?? ""}`));
   });
 }
+
+// A screenshot of the screen `name`, with no serious accessibility problem and no page error.
+export async function checkScreen(page, name) {
+  await shot(page, name);
+  assert.deepEqual(await accessibilityProblems(page), [], `accessibility of ${name}`);
+  assert.deepEqual(page.problems, [], `errors in the page on ${name}`);
+}
+
+// What the 3D layer drew last of `model`.
+export function drawnOf(page, model) {
+  return page.evaluate((m) => (window.entrena.drawn ?? []).filter((d) => d.model === m), model);
+}
+
+// The distance between two points of the world.
+export const dist = (a, b) => Math.hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
 
 export function node(page, path) {
   return page.locator(`[data-path="${path}"]`);

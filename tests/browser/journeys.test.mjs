@@ -8,15 +8,16 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import {
-  accessibilityProblems,
+  absRoutine,
+  checkScreen,
   launch,
   loggedIn,
   modelNode,
   node,
   openApp,
+  pressButton as press,
   runScript,
   scene,
-  shot,
   startApp,
   waitForModel,
 } from "./harness.mjs";
@@ -28,24 +29,6 @@ before(async () => {
 after(async () => {
   await browser?.close();
 });
-
-async function checkScreen(page, name) {
-  await shot(page, name);
-  assert.deepEqual(await accessibilityProblems(page), [], `accessibility of ${name}`);
-  assert.deepEqual(page.problems, [], `errors in the page on ${name}`);
-}
-
-// Logs in and opens the first home routine.
-async function absRoutine(page) {
-  await loggedIn(page);
-  await press(page, "Rutinas en casa");
-  await press(page, "Abdominales");
-  await scene(page, "AbsRutina");
-}
-
-async function press(page, label) {
-  await page.getByRole("button", { name: label, exact: true }).click();
-}
 
 const reloj = "Canvas/PanAbs/Temporizador/Reloj";
 

@@ -4,7 +4,18 @@
 
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { accessibilityProblems, launch, loggedIn, node, openApp, scene, shot, startApp, waitForModel } from "./harness.mjs";
+import {
+  accessibilityProblems,
+  launch,
+  loggedIn,
+  node,
+  openApp,
+  pressButton as pressed,
+  scene,
+  shot,
+  startApp,
+  waitForModel,
+} from "./harness.mjs";
 
 let browser;
 before(async () => {
@@ -180,9 +191,6 @@ function sizeProblems() {
 }
 
 // The screens a person reaches from the menu, each opened by its own presses from the last.
-async function pressed(page, label) {
-  await page.getByRole("button", { name: label, exact: true }).click();
-}
 
 const screens = [
   ["login", async () => {}],

@@ -8,7 +8,19 @@
 import { after, before, test } from "node:test";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
-import { launch, loggedIn, menuTo, root, scene, shot, startApp } from "./harness.mjs";
+import {
+  check,
+  dist,
+  launch,
+  loggedIn,
+  menuTo,
+  press,
+  root,
+  scene,
+  shot,
+  startApp,
+  until,
+} from "./harness.mjs";
 
 const coach = JSON.parse(readFileSync(join(root, "content/models/coach.json"), "utf8"));
 
@@ -32,26 +44,7 @@ after(async () => {
   await browser?.close();
 });
 
-function check(condition, what) {
-  if (!condition) throw new Error(what);
-}
-
-async function until(page, fn, arg, what, timeout = 20000) {
-  try {
-    await page.waitForFunction(fn, arg, { timeout, polling: 50 });
-  } catch {
-    throw new Error(`timed out waiting for ${what}`);
-  }
-}
-
-async function press(page, path) {
-  const el = page.locator(`[data-path="${path}"]`).first();
-  await el.waitFor({ state: "visible", timeout: 15000 });
-  await el.click();
-}
-
 const modelName = (id) => `maquina${id[0].toUpperCase()}${id.slice(1)}`;
-const dist = (a, b) => Math.hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
 
 // Once `n` more frames have been drawn, however slowly they come.
 const drawnFrames = (page, n) =>

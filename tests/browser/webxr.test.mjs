@@ -11,14 +11,19 @@ import { after, before, test } from "node:test";
 import { createRequire } from "node:module";
 import { join } from "node:path";
 import {
+  check,
+  dist,
+  drawnOf,
   launch,
   loggedIn,
   menuTo,
+  press,
   root,
   runScript,
   scene,
   shot,
   startApp,
+  until,
   waitForModel,
 } from "./harness.mjs";
 
@@ -61,18 +66,6 @@ after(async () => {
   await browser?.close();
 });
 
-function check(condition, what) {
-  if (!condition) throw new Error(what);
-}
-
-async function until(page, fn, arg, what, timeout = 20000) {
-  try {
-    await page.waitForFunction(fn, arg, { timeout, polling: 50 });
-  } catch {
-    throw new Error(`timed out waiting for ${what}`);
-  }
-}
-
 // Asks `fn` until it holds (the page's state is read from here).
 async function eventually(page, fn, what, timeout = 20000) {
   const end = Date.now() + timeout;
@@ -80,12 +73,6 @@ async function eventually(page, fn, what, timeout = 20000) {
     if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
     await page.waitForTimeout(50);
   }
-}
-
-async function press(page, path) {
-  const el = page.locator(`[data-path="${path}"]`).first();
-  await el.waitFor({ state: "visible", timeout: 15000 });
-  await el.click();
 }
 
 // A phone-sized page on the app; `xr` installs into it what stands for the browser's WebXR.
@@ -113,9 +100,6 @@ async function open(app, xr) {
   return { context, page };
 }
 
-const drawnOf = (page, model) =>
-  page.evaluate((m) => (window.entrena.drawn ?? []).filter((d) => d.model === m), model);
-const dist = (a, b) => Math.hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
 const clock = (page) =>
   page.evaluate((p) => window.entrena.model.nodes.find((n) => n.path === p)?.text?.value, RELOJ);
 

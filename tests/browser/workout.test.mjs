@@ -7,12 +7,14 @@
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import {
+  absRoutine,
   accessibilityProblems,
-  axeSource,
+  checkScreen,
   launch,
   loggedIn,
   node,
   openApp,
+  pressButton as press,
   scene,
   shot,
   startApp,
@@ -32,16 +34,6 @@ const sizes = [
   ["portatil", { width: 1366, height: 768 }],
 ];
 
-async function checkScreen(page, name) {
-  await shot(page, name);
-  assert.deepEqual(await accessibilityProblems(page), [], `accessibility of ${name}`);
-  assert.deepEqual(page.problems, [], `errors in the page on ${name}`);
-}
-
-async function press(page, label) {
-  await page.getByRole("button", { name: label, exact: true }).click();
-}
-
 const panel = "Canvas/PanAbs";
 const timer = `${panel}/Temporizador`;
 
@@ -51,10 +43,7 @@ for (const [size, viewport] of sizes) {
     const app = await startApp({ speed: 10 });
     try {
       const page = await openApp(browser, app, viewport);
-      await loggedIn(page);
-      await press(page, "Rutinas en casa");
-      await press(page, "Abdominales");
-      await scene(page, "AbsRutina");
+      await absRoutine(page);
       await node(page, `${timer}/Iniciar`).waitFor();
       await checkScreen(page, `workout-${size}-1-listo`);
 
@@ -132,11 +121,8 @@ test("the tips video the person starts is heard, though a routine left the sound
   const app = await startApp();
   try {
     const page = await openApp(browser, app, { width: 390, height: 844 });
-    await loggedIn(page);
     // A routine opens muted, and leaving it keeps the pause on in the menu.
-    await press(page, "Rutinas en casa");
-    await press(page, "Abdominales");
-    await scene(page, "AbsRutina");
+    await absRoutine(page);
     await waitForModel(page, "m.paused === true");
     await press(page, "Menú");
     await scene(page, "Menu");
@@ -160,14 +146,7 @@ test("the tips video the person starts is heard, though a routine left the sound
 
 // axe-core inside the frame of the web view: the serious and critical violations.
 async function frameProblems(page) {
-  const frame = await (await page.locator("iframe.web-frame").elementHandle()).contentFrame();
-  await frame.evaluate(axeSource);
-  return frame.evaluate(async () => {
-    const r = await window.axe.run(document, { resultTypes: ["violations"] });
-    return r.violations
-      .filter((v) => v.impact === "serious" || v.impact === "critical")
-      .flatMap((v) => v.nodes.map((n) => `${v.id}: ${n.target.join(" ")}`));
-  });
+  return accessibilityProblems(await (await page.locator("iframe.web-frame").elementHandle()).contentFrame());
 }
 
 test("the contact form answers inside its sandboxed frame, and the frame's pages pass axe-core", async () => {
@@ -223,10 +202,7 @@ test("a page reloaded mid-workout joins the instruction where the workout is", a
   const app = await startApp();
   try {
     const page = await openApp(browser, app, { width: 390, height: 844 });
-    await loggedIn(page);
-    await press(page, "Rutinas en casa");
-    await press(page, "Abdominales");
-    await scene(page, "AbsRutina");
+    await absRoutine(page);
     await press(page, "Iniciar");
     await waitForModel(page, `m.audio.some((a) => a.clip === "audio_abs.wav" && a.playing)`);
     const started = await page.evaluate(
