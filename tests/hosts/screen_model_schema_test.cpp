@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
+#include <string>
 
 #include "engine/core/prefs.hpp"
 #include "engine/ui/media.hpp"
@@ -171,6 +173,25 @@ TEST(ScreenModelRoles, AudioSourcesCarryTheirVolume) {
   }
   EXPECT_TRUE(found);
   for (const auto& v : model["videos"]) EXPECT_FALSE(v.contains("volume"));
+}
+
+// The README's table of the model's fields names the schema's fields, each once, and no other.
+TEST(ScreenModelSchema, TheReadmeListsItsFields) {
+  std::ifstream in(kSource / "README.md");
+  ASSERT_TRUE(in) << "README.md";
+  std::set<std::string> listed;
+  bool inSection = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("## ")) inSection = line == "## The screen model";
+    if (!inSection || !line.starts_with("| `")) continue;
+    const auto end = line.find('`', 3);
+    ASSERT_NE(end, std::string::npos) << line;
+    EXPECT_TRUE(listed.insert(line.substr(3, end - 3)).second) << "listed twice: " << line;
+  }
+  std::set<std::string> fields;
+  const json schema = Schema();
+  for (const auto& [name, _] : schema["properties"].items()) fields.insert(name);
+  EXPECT_EQ(listed, fields) << "README.md, \"## The screen model\": its table of fields";
 }
 
 }  // namespace
