@@ -19,15 +19,9 @@ using std::chrono::sys_days;
 
 // The day of a record time, or nothing when it is not one.
 std::optional<sys_days> DayOf(std::string_view when) {
-  if (!progress_rules::IsRecordTime(when)) return std::nullopt;
-  auto number = [&](std::size_t at, std::size_t length) {
-    int value = 0;
-    for (std::size_t i = at; i < at + length; ++i) value = value * 10 + (when[i] - '0');
-    return value;
-  };
-  return sys_days(std::chrono::year(number(0, 4)) /
-                  std::chrono::month(static_cast<unsigned>(number(5, 2))) /
-                  std::chrono::day(static_cast<unsigned>(number(8, 2))));
+  const auto day = progress_rules::RecordDay(when);
+  if (!day) return std::nullopt;
+  return sys_days(*day);
 }
 
 std::string Plural(int count, const char* one, const char* many) {

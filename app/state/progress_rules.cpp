@@ -67,12 +67,12 @@ double FitMinutes(double minutes) {
   return minutes < kMaxMinutes ? minutes : kMaxMinutes;
 }
 
-bool IsRecordTime(std::string_view when) {
+std::optional<std::chrono::year_month_day> RecordDay(std::string_view when) {
   static constexpr std::string_view kShape = "dddd-dd-dd dd:dd:dd";
-  if (when.size() != kShape.size()) return false;
+  if (when.size() != kShape.size()) return std::nullopt;
   for (std::size_t i = 0; i < kShape.size(); ++i) {
     const bool digit = when[i] >= '0' && when[i] <= '9';
-    if (kShape[i] == 'd' ? !digit : when[i] != kShape[i]) return false;
+    if (kShape[i] == 'd' ? !digit : when[i] != kShape[i]) return std::nullopt;
   }
   auto number = [&](std::size_t at, std::size_t length) {
     int value = 0;
@@ -82,8 +82,13 @@ bool IsRecordTime(std::string_view when) {
   const std::chrono::year_month_day day{std::chrono::year(number(0, 4)),
                                         std::chrono::month(static_cast<unsigned>(number(5, 2))),
                                         std::chrono::day(static_cast<unsigned>(number(8, 2)))};
-  return day.ok() && number(11, 2) < 24 && number(14, 2) < 60 && number(17, 2) < 60;
+  if (!day.ok() || number(11, 2) >= 24 || number(14, 2) >= 60 || number(17, 2) >= 60) {
+    return std::nullopt;
+  }
+  return day;
 }
+
+bool IsRecordTime(std::string_view when) { return RecordDay(when).has_value(); }
 
 std::string FormatRecordTime(std::time_t moment) {
   std::tm local{};

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,8 +44,10 @@ inline bool IsExercise(std::string_view id) { return FitsText(id, kMaxExerciseBy
 double FitMinutes(double minutes);
 inline bool IsMinutes(double minutes) { return minutes >= 0 && minutes <= kMaxMinutes; }
 
-// A history row's date: whether `when` reads "YYYY-MM-DD HH:MM:SS" and names a real day and
-// time (years 0000 to 9999).
+// A history row's date: the day `when` names when it reads "YYYY-MM-DD HH:MM:SS" and names a
+// real day and time (years 0000 to 9999), else nothing.
+std::optional<std::chrono::year_month_day> RecordDay(std::string_view when);
+// Whether `when` is a history row's date (RecordDay gives its day).
 bool IsRecordTime(std::string_view when);
 // The first and last record times there are.
 inline constexpr std::string_view kFirstRecordTime = "0000-01-01 00:00:00";

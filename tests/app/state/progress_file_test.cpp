@@ -199,7 +199,12 @@ TEST(ProgressRules, RecordTimesMustNameARealDayAndTime) {
       {"", false},
       {"2026-1a-21 18:05:00", false},
   };
-  for (const auto& [when, valid] : cases) EXPECT_EQ(rules::IsRecordTime(when), valid) << when;
+  for (const auto& [when, valid] : cases) {
+    EXPECT_EQ(rules::IsRecordTime(when), valid) << when;
+    EXPECT_EQ(rules::RecordDay(when).has_value(), valid) << when;
+  }
+  using namespace std::chrono;
+  EXPECT_EQ(rules::RecordDay("2024-02-29 23:59:59"), year_month_day(year(2024), February, day(29)));
 }
 
 TEST(ProgressRules, AClockOutsideTheYearsARecordTimeHoldsDatesByTheNearestEnd) {
