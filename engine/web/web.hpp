@@ -12,6 +12,7 @@
 #include "engine/core/object.hpp"
 #include "engine/core/registry.hpp"
 #include "engine/core/routine.hpp"
+#include "engine/core/text.hpp"  // PercentDecode, for the names of pages
 #include "engine/core/version.hpp"
 
 namespace engine {
@@ -143,8 +144,6 @@ std::optional<std::string> ReadAllBytes(Log& log, const std::string& path);
 // What it makes is its owner's alone: files 0600, folders 0700. The file's own folder is never
 // reached through a link (the folders above it may be).
 bool WriteAllBytes(Log& log, const std::string& path, std::string_view bytes);
-// `text` with every %XX escape decoded.
-std::string PercentDecode(std::string_view text);
 
 // The file a name names inside its folder, as a relative path: "." and empty parts dropped,
 // ".." taken back within the name ("a/./b//c" is "a/b/c", "a/../b" is "b"); std::nullopt when

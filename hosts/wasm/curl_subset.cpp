@@ -22,6 +22,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/text.hpp"
+
 // ---- the browser's fetch (Module.entrenaFetches: the fetches under way, by number) ----------
 // clang-format off
 EM_JS(int, entrena_fetch_start, (const char* url, double cap, double timeoutMs), {
@@ -95,13 +97,6 @@ struct Curl_URL {
 
 namespace {
 
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
-
 bool ValidScheme(std::string_view s) {
   if (s.empty() || !std::isalpha(static_cast<unsigned char>(s.front()))) return false;
   return std::all_of(s.begin(), s.end(), [](char c) {
@@ -164,7 +159,7 @@ CURLUcode Parse(Curl_URL& u, std::string_view text) {
     return CURLUE_BAD_SCHEME;
   }
   Curl_URL parsed;
-  parsed.scheme = Lower(text.substr(0, colon));
+  parsed.scheme = engine::Lower(text.substr(0, colon));
   std::string_view rest = text.substr(colon + 3);
   if (const auto hash = rest.find('#'); hash != std::string_view::npos) {
     parsed.fragment = rest.substr(hash + 1);
@@ -181,7 +176,7 @@ CURLUcode Parse(Curl_URL& u, std::string_view text) {
   const std::string_view path = slash == std::string_view::npos ? "" : rest.substr(slash);
   if (parsed.scheme == "file") {
     // A file address names this machine's files: no host, or "localhost".
-    if (!authority.empty() && Lower(authority) != "localhost") return CURLUE_BAD_FILE_URL;
+    if (!authority.empty() && engine::Lower(authority) != "localhost") return CURLUE_BAD_FILE_URL;
   } else {
     if (const auto at = authority.rfind('@'); at != std::string_view::npos) {
       std::string_view info = authority.substr(0, at);
@@ -234,27 +229,11 @@ std::string Whole(const Curl_URL& u) {
   return out;
 }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The local path a file:// address names, escapes decoded.
 std::optional<std::string> FilePath(const std::string& address) {
   Curl_URL u;
   if (Parse(u, address) != CURLUE_OK || u.scheme != "file") return std::nullopt;
-  std::string path;
-  for (std::size_t i = 0; i < u.path.size(); ++i) {
-    if (u.path[i] == '%' && i + 2 < u.path.size() && HexValue(u.path[i + 1]) >= 0 &&
-        HexValue(u.path[i + 2]) >= 0) {
-      path += static_cast<char>(HexValue(u.path[i + 1]) * 16 + HexValue(u.path[i + 2]));
-      i += 2;
-    } else {
-      path += u.path[i];
-    }
-  }
+  std::string path = engine::PercentDecode(u.path);
   if (path.find('\0') != std::string::npos) return std::nullopt;
   return path;
 }
@@ -387,7 +366,7 @@ CURLUcode curl_url_set(CURLU* u, CURLUPart part, const char* content, unsigned i
         return CURLUE_OK;
       }
       if (!ValidScheme(content)) return CURLUE_BAD_SCHEME;
-      u->scheme = Lower(content);
+      u->scheme = engine::Lower(content);
       return CURLUE_OK;
     case CURLUPART_PATH:
       if (content && Malformed(content)) return CURLUE_MALFORMED_INPUT;

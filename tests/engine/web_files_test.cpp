@@ -51,6 +51,11 @@ TEST(Files, PercentDecodeDecodesEscapesAndLeavesTheRest) {
   EXPECT_EQ(engine::PercentDecode("%zz%4"), "%zz%4");
 }
 
+TEST(Files, LowerLowersLettersOnly) {
+  EXPECT_EQ(engine::Lower("HTTP+Ver.1-x"), "http+ver.1-x");
+  EXPECT_EQ(engine::Lower(""), "");
+}
+
 TEST(Files, AWriteReplacesTheWholeFileAndCreatesItsFolder) {
   testweb::TempDir dir;
   Bare b;
