@@ -18,6 +18,7 @@
 namespace engine {
 
 namespace fs = std::filesystem;
+using records_table::ColumnText;
 using store_files::Exists;
 using store_files::Quote;
 using store_files::RemoveIfThere;
@@ -130,12 +131,6 @@ bool Query(sqlite3* db, const char* sql, std::string& why,
   if (!usable && why.empty()) why = std::string("unexpected result of ") + sql;
   sqlite3_finalize(statement);
   return usable && rc == SQLITE_DONE;
-}
-
-std::string_view ColumnText(sqlite3_stmt* statement, int column) {
-  const char* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-  return text ? std::string_view(text, sqlite3_column_bytes(statement, column))
-              : std::string_view();
 }
 
 }  // namespace

@@ -34,12 +34,6 @@ class Statement {
   sqlite3_stmt* statement_ = nullptr;
 };
 
-std::string_view Text(sqlite3_stmt* statement, int column) {
-  const char* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-  return text ? std::string_view(text, sqlite3_column_bytes(statement, column))
-              : std::string_view();
-}
-
 std::string Joined(const RecordLayout& layout, std::string_view each) {
   std::string out;
   for (const RecordLayout::Column& column : layout.columns) {
@@ -66,6 +60,12 @@ bool RunToEnd(Statement& statement, std::string& why) {
 }
 
 }  // namespace
+
+std::string_view ColumnText(sqlite3_stmt* statement, int column) {
+  const char* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+  return text ? std::string_view(text, sqlite3_column_bytes(statement, column))
+              : std::string_view();
+}
 
 bool Nameable(const RecordLayout& layout, std::string& why) {
   auto plain = [](std::string_view name) {
@@ -101,7 +101,7 @@ bool CheckColumns(sqlite3* db, const RecordLayout& layout, std::string& why) {
     const std::string_view name = id ? "id" : want->name;
     const std::string_view type =
         id ? "INTEGER" : (want->kind == RecordLayout::Kind::Text ? "TEXT" : "REAL");
-    return Text(row, 1) == name && Text(row, 2) == type &&
+    return ColumnText(row, 1) == name && ColumnText(row, 2) == type &&
            sqlite3_column_int(row, 3) == (id ? 0 : 1) &&
            sqlite3_column_type(row, 4) == SQLITE_NULL &&
            sqlite3_column_int(row, 5) == (id ? 1 : 0) && sqlite3_column_int(row, 6) == 0;
@@ -133,7 +133,7 @@ bool Load(sqlite3* db, const RecordLayout& layout, std::vector<StoredRecord>& re
     for (std::size_t i = 0; i < layout.columns.size(); ++i) {
       const int type = sqlite3_column_type(row, static_cast<int>(i));
       if (layout.columns[i].kind == RecordLayout::Kind::Text && type == SQLITE_TEXT) {
-        record.emplace_back(std::string(Text(row, static_cast<int>(i))));
+        record.emplace_back(std::string(ColumnText(row, static_cast<int>(i))));
       } else if (layout.columns[i].kind == RecordLayout::Kind::Number &&
                  (type == SQLITE_FLOAT || type == SQLITE_INTEGER)) {
         record.emplace_back(sqlite3_column_double(row, static_cast<int>(i)));

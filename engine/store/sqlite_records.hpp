@@ -1,16 +1,20 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/records.hpp"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 // The store's table of records: named after the layout, an INTEGER PRIMARY KEY id that keeps
 // their order, then one NOT NULL column per column of the layout (TEXT or REAL).
 namespace engine::records_table {
 
+// The text of a row's column ("" for NULL), as long as the row is the statement's.
+std::string_view ColumnText(sqlite3_stmt* statement, int column);
 // Whether the layout's names can name a table and its columns (plain lowercase identifiers).
 bool Nameable(const RecordLayout& layout, std::string& why);
 // Creates the table when the database has none yet; false with `why` otherwise.
