@@ -96,6 +96,40 @@ for (const viewport of [{ width: 390, height: 844 }, { width: 360, height: 640 }
   });
 }
 
+// A card over the whole screen (the restart question, the finish card) dims the room above and
+// below the canvas as it dims the canvas.
+test("the restart question and the finish card dim a 390x844 phone edge to edge", async () => {
+  // Five minutes run out in fifteen seconds.
+  const app = await startApp({ speed: 20 });
+  try {
+    const page = await openApp(browser, app, { width: 390, height: 844, hasTouch: true });
+    await loggedIn(page);
+    await page.getByRole("button", { name: "Rutinas en casa", exact: true }).click();
+    await page.getByRole("button", { name: "Abdominales", exact: true }).click();
+    await scene(page, "AbsRutina");
+    const timer = "Canvas/PanAbs/Temporizador";
+    await node(page, `${timer}/Iniciar`).click();
+    await waitForModel(page, "m.workoutRunning");
+    await node(page, `${timer}/Reiniciar`).click();
+    await node(page, `${timer}/Confirmar/SiReiniciar`).waitFor();
+    const question = await measure(page);
+    assertEdgeToEdge(question, "restart question");
+    await shot(page, "pantalla-390x844-reiniciar");
+    await node(page, `${timer}/Confirmar/SiReiniciar`).click();
+    await node(page, `${timer}/Fin/VolverMenu`).waitFor();
+    const card = await measure(page);
+    assertEdgeToEdge(card, "finish card");
+    await shot(page, "pantalla-390x844-fin");
+    // Dimmed: darker than the screen's own background, above and below alike.
+    for (const [out] of [...question.edges.slice(0, 2), ...card.edges.slice(0, 2)]) {
+      assert.ok(Math.max(...out) < 160, `the room outside the canvas is dimmed (${out})`);
+    }
+    assert.deepEqual(page.problems, []);
+  } finally {
+    await app.stop();
+  }
+});
+
 test("a laptop-sized window keeps the phone frame, whole and centred", async () => {
   const app = await startApp();
   try {

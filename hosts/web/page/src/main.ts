@@ -5,7 +5,7 @@
 
 import { ModelFollower } from "./follow";
 import { CANVAS_HEIGHT, CANVAS_WIDTH, type ScreenModel, type ScreenNode } from "./model";
-import { UiRenderer } from "./render";
+import { coverIndex, UiRenderer } from "./render";
 import { Sound, type Played } from "./audio";
 import { WebFrame } from "./webframe";
 import type { Drawn, Layer3d, XrReport } from "./layer3d";
@@ -216,9 +216,12 @@ function fit(): void {
 }
 
 // The room the canvas leaves on a full screen takes the colours of the screen's own edges: above,
-// the top-most full-width node at the canvas' top; below, the one at its bottom.
+// the top-most full-width node at the canvas' top; below, the one at its bottom. A cover over the
+// whole canvas (a card's dimmed backdrop) spreads over the room itself (render.ts), so the edges
+// are those of the screen under it.
 function edgeColour(nodes: ScreenNode[], atTop: boolean): string {
-  for (let i = nodes.length - 1; i >= 0; i--) {
+  const cover = coverIndex(nodes);
+  for (let i = (cover >= 0 ? cover : nodes.length) - 1; i >= 0; i--) {
     const n = nodes[i]!;
     const r = n.rect;
     if (!n.color || !r || r.x > 0 || r.x + r.w < CANVAS_WIDTH) continue;
@@ -226,11 +229,15 @@ function edgeColour(nodes: ScreenNode[], atTop: boolean): string {
   }
   return "";
 }
+let edges = "";
 function paintEdges(m: ScreenModel): void {
   const top = edgeColour(m.nodes, true);
   const bottom = edgeColour(m.nodes, false);
   // An edge without a coloured node has the screen's own background, which the canvas also has.
-  phone.style.background = top || bottom ? `linear-gradient(${top || SCREEN} 50%, ${bottom || SCREEN} 50%)` : "";
+  const background = top || bottom ? `linear-gradient(${top || SCREEN} 50%, ${bottom || SCREEN} 50%)` : "";
+  if (edges === background) return;
+  edges = background;
+  phone.style.background = background;
 }
 window.addEventListener("resize", fit);
 fit();

@@ -78,6 +78,7 @@ export class UiRenderer {
     const focused = [...this.drawn.values()].find((d) => d.root.contains(document.activeElement));
     const sceneChanged = this.scene !== null && this.scene !== model.scene;
     this.scene = model.scene;
+    const cover = coverIndex(model.nodes);
     const seen = new Set<number>();
     let order = 0;
     for (const node of model.nodes) {
@@ -95,19 +96,19 @@ export class UiRenderer {
       d.node = node;
       // Only the elements whose node changed are drawn again: a patch that moves a clock's
       // text touches that text's element alone.
-      const placed = `${order}|${this.inner.has(node.id)}|${this.labelNodes.has(node.id)}`;
+      const placed = `${order}|${this.inner.has(node.id)}|${this.labelNodes.has(node.id)}|${order === cover}`;
       if (touched) {
         if (fresh || touched.has(order) || d.placed !== placed) {
           d.placed = placed;
           d.drawnAs = undefined; // drawn from a patched node: compared afresh by the next whole model
-          this.update(d, model, order);
+          this.update(d, model, order, order === cover);
         }
       } else {
         const as = `${placed}|${JSON.stringify(node)}`;
         if (d.drawnAs !== as) {
           d.drawnAs = as;
           d.placed = placed;
-          this.update(d, model, order);
+          this.update(d, model, order, order === cover);
         }
       }
       ++order;
@@ -130,7 +131,7 @@ export class UiRenderer {
       previous = el;
     }
     this.labelInputs(model);
-    this.coverControls(model);
+    this.coverControls(model, cover);
     fitTexts([...this.drawn.values()].filter((d) => d.fitSize !== undefined));
     this.keepFocus(focused, sceneChanged);
   }
@@ -214,15 +215,19 @@ export class UiRenderer {
     return d;
   }
 
-  private update(d: Drawn, model: ScreenModel, order: number): void {
+  private update(d: Drawn, model: ScreenModel, order: number, cover: boolean): void {
     const { node, root } = d;
     root.dataset.path = node.path;
     const r = node.rect ?? { x: 0, y: 0, w: 0, h: 0 };
     const s = root.style;
-    s.left = `${r.x}px`;
-    s.top = `${r.y}px`;
-    s.width = `${r.w}px`;
-    s.height = `${r.h}px`;
+    // The cover over the whole canvas reaches past it over the room the canvas leaves on a full
+    // screen (the frame clips it): what is dimmed there is dimmed by the same box, with no seam
+    // where the canvas ends.
+    const spill = cover ? COVER_SPILL : 0;
+    s.left = `${r.x - spill}px`;
+    s.top = `${r.y - spill}px`;
+    s.width = `${r.w + 2 * spill}px`;
+    s.height = `${r.h + 2 * spill}px`;
     s.zIndex = String(order + 1);
     s.backgroundColor = node.color ?? "";
     s.borderRadius = node.cornerRadius ? `${node.cornerRadius}px` : "";
@@ -352,6 +357,7 @@ export class UiRenderer {
     d.root.style.justifyContent =
       align === "left" ? "flex-start" : align === "right" ? "flex-end" : "center";
     const clock = d.node.role === "timer";
+    d.root.classList.toggle("clock", clock);
     // The workout clock is read out as it changes, without interrupting.
     if (clock && d.kind === "box") {
       d.root.setAttribute("role", "timer");
@@ -377,14 +383,7 @@ export class UiRenderer {
   // A coloured box over the whole screen (the dimmed backdrop of a card: the restart question,
   // the finish card) leaves the controls drawn before it inert, out of the tab order and of the
   // presses, until it goes.
-  private coverControls(model: ScreenModel): void {
-    let cover = -1;
-    model.nodes.forEach((n, order) => {
-      const r = n.rect;
-      const whole =
-        r !== undefined && r.x <= 0 && r.y <= 0 && r.x + r.w >= CANVAS_WIDTH && r.y + r.h >= CANVAS_HEIGHT;
-      if (!n.button && !n.input && whole && n.color && !/00$/i.test(n.color)) cover = order;
-    });
+  private coverControls(model: ScreenModel, cover: number): void {
     model.nodes.forEach((n, order) => {
       const d = this.drawn.get(n.id);
       if (!d || d.kind === "box") return;
@@ -421,6 +420,23 @@ export class UiRenderer {
       }
     });
   }
+}
+
+// How far the cover over the whole canvas reaches past each of its edges, in canvas units: more
+// than any room a window leaves beside the canvas.
+const COVER_SPILL = 8000;
+
+// The index of the last coloured box over the whole canvas (a card's backdrop), or -1: what is
+// drawn before it is covered.
+export function coverIndex(nodes: readonly ScreenNode[]): number {
+  let cover = -1;
+  nodes.forEach((n, order) => {
+    const r = n.rect;
+    const whole =
+      r !== undefined && r.x <= 0 && r.y <= 0 && r.x + r.w >= CANVAS_WIDTH && r.y + r.h >= CANVAS_HEIGHT;
+    if (!n.button && !n.input && whole && n.color && !/00$/i.test(n.color)) cover = order;
+  });
+  return cover;
 }
 
 // The smallest type drawn, in canvas units: 14.4 CSS px on a 390 px wide phone.
