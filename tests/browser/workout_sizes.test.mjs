@@ -1,9 +1,10 @@
 // The exercise screens at the sizes a person needs, on a 390x844 phone with touch: the timer's
-// digits at least 15% of the screen's width tall and its ring 45% across, the coach's stage a
-// third of the screen's height while the workout runs (the exercise list gives it its room and
-// comes back when the timer stops), every button at least 48x48 px, every text at least 14 px and
-// inside its box; while the restart question or the finish card covers the screen the controls
-// under it are out of reach. Screenshots at 390x844 and 1366x768 (sizes-*.png).
+// digits at least 15% of the screen's width tall and its ring 45% across, with room between the
+// two, the coach's stage a third of the screen's height while the workout runs (the exercise list
+// gives it its room and comes back when the timer stops), every button at least 48x48 px, every
+// text at least 14 px and inside its box; while the restart question or the finish card covers
+// the screen the controls under it are out of reach. Screenshots at 390x844 and 1366x768
+// (sizes-*.png).
 
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
@@ -92,7 +93,18 @@ async function measure(page, timer, stage) {
         g.font = `${style.fontWeight} ${style.fontSize} ${style.fontFamily}`;
         const m = g.measureText(label.textContent);
         out.digits = (m.actualBoundingBoxAscent + m.actualBoundingBoxDescent) * scale;
-        out.ring = box(at(`${timer}/Anillo`)).width;
+        const ring = box(at(`${timer}/Anillo`));
+        out.ring = ring.width;
+        // How far the digits reach towards the ring's inner edge (its picture's circle: radius
+        // 118 of 128): the farther corner of the text's line, as wide as drawn and as tall as
+        // the digits, around the label's centre, as a share of the inner radius.
+        const line = document.createRange();
+        line.selectNodeContents(label);
+        const l = line.getBoundingClientRect();
+        const [cx, cy] = [ring.left + ring.width / 2, ring.top + ring.height / 2];
+        const across = Math.max(Math.abs(l.left - cx), Math.abs(l.right - cx));
+        const down = Math.abs(l.top + l.height / 2 - cy) + out.digits / 2;
+        out.reach = Math.hypot(across, down) / ((ring.width / 2) * (118 / 128));
       }
       if (stage) {
         const coach = window.entrena.model.models.find((m) => m.path === `${stage}/Coach`);
@@ -117,6 +129,8 @@ function assertReadable(m, where) {
 function assertTimer(m, where) {
   assert.ok(m.digits >= 0.15 * m.window.w, `${where}: digits ${m.digits.toFixed(1)} px tall`);
   assert.ok(m.ring >= 0.45 * m.window.w, `${where}: ring ${m.ring.toFixed(1)} px across`);
+  // Room between the digits and the ring: their corners at most 92% of the way to its inner edge.
+  assert.ok(m.reach <= 0.92, `${where}: the digits reach ${(m.reach * 100).toFixed(0)}% of the way to the ring`);
 }
 
 const press = (page, path) => page.locator(`[data-path="${path}"]`).click();
