@@ -5,18 +5,25 @@
 // the processor slowed four times (the DevTools protocol's CPU throttling: the page's thread
 // only, see slowDown). Measured from the navigation's start to the first drawn frame whose
 // model is the login screen, in RUNS fresh browser contexts; the worst is held to the limit,
-// and the same visit without slowing is its baseline. It exits 1 when the verdict is not ok.
+// and the same visit without slowing is its baseline. A second goal: an idle app sends the
+// page nothing (the main menu after logging in, IDLE_SECONDS seconds of the Worker's messages
+// counted: screen events and their bytes; the limit is none). It exits 1 when a verdict is not
+// ok. `--only=visit` or `--only=idle` runs one of the two.
 
 import { createRequire } from "node:module";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { serveSite } from "../../tests/browser/site_server.mjs";
+import { loggedIn, scene } from "../../tests/browser/harness.mjs";
 
 const root = join(fileURLToPath(import.meta.url), "../../..");
 const require = createRequire(join(root, "hosts/web/page/node_modules/x.js"));
 const { chromium } = require("playwright-core");
 
-const folder = process.argv[2] ?? join(root, "build/wasm/site");
+const args = process.argv.slice(2);
+const only = args.find((a) => a.startsWith("--only="))?.slice("--only=".length);
+const folder = args.find((a) => !a.startsWith("--")) ?? join(root, "build/wasm/site");
+const IDLE_SECONDS = Number(process.env.IDLE_SECONDS ?? 10);
 const RUNS = Number(process.env.RUNS ?? 5);
 const LIMIT_MS = 3000;
 const SLOWED = 4;
@@ -52,36 +59,85 @@ async function firstVisit(browser, origin, rate) {
   }
 }
 
+// The Worker's screen events (count and bytes) over IDLE_SECONDS on the main menu, nothing
+// pressed: every message the page gets from the app's Worker is counted from the page's start.
+async function idleMenu(browser, origin) {
+  const context = await browser.newContext(phone);
+  try {
+    await context.addInitScript(() => {
+      window.workerEvents = { count: 0, bytes: 0 };
+      const Original = window.Worker;
+      window.Worker = class extends Original {
+        constructor(...a) {
+          super(...a);
+          this.addEventListener("message", (e) => {
+            if (e.data?.kind !== "event") return;
+            window.workerEvents.count++;
+            window.workerEvents.bytes += e.data.text.length;
+          });
+        }
+      };
+    });
+    const page = await context.newPage();
+    await page.goto(`${origin}/?fresh`);
+    await loggedIn(page);
+    await scene(page, "Menu");
+    // The menu's first frames (the section it restores) are past once a frame was drawn.
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+    const before = await page.evaluate(() => ({ ...window.workerEvents }));
+    await page.waitForTimeout(IDLE_SECONDS * 1000);
+    const after = await page.evaluate(() => ({ ...window.workerEvents }));
+    return { count: after.count - before.count, bytes: after.bytes - before.bytes };
+  } finally {
+    await context.close();
+  }
+}
+
 const site = await serveSite(folder);
 const browser = await chromium.launch({
   executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium",
   args: ["--disable-gpu", "--no-first-run", "--disable-background-networking"],
 });
 try {
-  const slowed = [];
-  const plain = [];
-  for (let i = 0; i < RUNS; ++i) {
-    plain.push(await firstVisit(browser, site.origin, 1));
-    slowed.push(await firstVisit(browser, site.origin, SLOWED));
+  const rows = [];
+  let ok = true;
+  if (only !== "idle") {
+    const slowed = [];
+    const plain = [];
+    for (let i = 0; i < RUNS; ++i) {
+      plain.push(await firstVisit(browser, site.origin, 1));
+      slowed.push(await firstVisit(browser, site.origin, SLOWED));
+    }
+    const median = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
+    const worst = Math.max(...slowed);
+    for (const [goal, ms, baseline] of [
+      ["first visit to the login screen, CPU 4x slower, worst of " + RUNS, worst,
+       `${Math.max(...plain).toFixed(0)} ms unslowed`],
+      ["first visit to the login screen, CPU 4x slower, median of " + RUNS, median(slowed),
+       `${median(plain).toFixed(0)} ms unslowed`],
+    ]) {
+      const ratio = ms / LIMIT_MS;
+      rows.push([goal, `${ms.toFixed(0)} ms`, baseline, `${LIMIT_MS} ms`, `${ratio.toFixed(2)}x`,
+                 ratio <= 1]);
+    }
+    ok &&= worst <= LIMIT_MS;
+    console.log(`site: ${folder}; each visit (ms), slowed: ${slowed.map((v) => v.toFixed(0)).join(" ")};` +
+                ` unslowed: ${plain.map((v) => v.toFixed(0)).join(" ")}`);
   }
-  const median = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
-  const worst = Math.max(...slowed);
-  const rows = [
-    ["first visit to the login screen, CPU 4x slower, worst of " + RUNS, worst, LIMIT_MS,
-     `${Math.max(...plain).toFixed(0)} ms unslowed`],
-    ["first visit to the login screen, CPU 4x slower, median of " + RUNS, median(slowed), LIMIT_MS,
-     `${median(plain).toFixed(0)} ms unslowed`],
-  ];
-  console.log(`site: ${folder}; each visit (ms), slowed: ${slowed.map((v) => v.toFixed(0)).join(" ")};` +
-              ` unslowed: ${plain.map((v) => v.toFixed(0)).join(" ")}`);
+  if (only !== "visit") {
+    const idle = await idleMenu(browser, site.origin);
+    const perSecond = (n) => (n / IDLE_SECONDS).toFixed(1);
+    rows.push([`idle main menu, the Worker's screen events over ${IDLE_SECONDS} s`,
+               `${perSecond(idle.count)} events/s, ${perSecond(idle.bytes)} B/s`, "-", "none", "-",
+               idle.count === 0]);
+    ok &&= idle.count === 0;
+  }
   console.log("| goal | measured | baseline | limit | ratio | verdict |");
   console.log("|---|---|---|---|---|---|");
-  for (const [goal, ms, limit, baseline] of rows) {
-    const ratio = ms / limit;
-    console.log(`| ${goal} | ${ms.toFixed(0)} ms | ${baseline} | ${limit} ms | ${ratio.toFixed(2)}x |` +
-                ` ${ratio <= 1 ? "ok" : "MISSED"} |`);
+  for (const [goal, measured, baseline, limit, ratio, met] of rows) {
+    console.log(`| ${goal} | ${measured} | ${baseline} | ${limit} | ${ratio} | ${met ? "ok" : "MISSED"} |`);
   }
-  process.exitCode = worst <= LIMIT_MS ? 0 : 1;
+  process.exitCode = ok ? 0 : 1;
 } finally {
   await browser.close();
   await site.close();

@@ -2,6 +2,25 @@
 // sends inputs as messages; the Worker hands each to Input between frames, calls Tick on the
 // browser's clock and posts what Tick returns (the whole screen model, or a JSON Patch against
 // the one before) to the page, as `entrena serve` sends them over its event stream.
+//
+// It shares with serve (hosts/web/serve.cpp) the reading of inputs (ParseInput), what they do
+// (ApplyInput), their answers (AnswerInput, AnswerImport, AnswerUndoImport, ReadImport), the
+// publication of what changed (ScreenPublisher) and the wait for a loaded scene's first frame
+// (host::LoadedSceneWait). Where the two differ:
+//
+// | what               | serve                              | the Worker                         |
+// |--------------------|------------------------------------|------------------------------------|
+// | an input's way in  | HTTP on server threads, queued for | a message, applied at once between |
+// |                    | the frame thread (503 when full or | two ticks                          |
+// |                    | not taken in time)                 |                                    |
+// | frames             | its own thread, asleep while idle  | the Worker's 60 Hz timer calls     |
+// |                    |                                    | Tick (idle: a look that finds      |
+// |                    |                                    | nothing changed, nothing posted)   |
+// | the progress       | an input like the others, answered | read at once (it changes nothing), |
+// | export             | after the next look                | never waits                        |
+// | what the store     | commits tried again before each    | each commit an IndexedDB           |
+// | keeps              | look; the terminal told of failing | transaction; the page counts the   |
+// |                    |                                    | kept ones (worker.js)              |
 
 #include <emscripten.h>
 #include <emscripten/bind.h>
@@ -10,18 +29,18 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "app/state/progress_file.hpp"
 #include "app/web/sample_web_view.hpp"
 #include "engine/web/web.hpp"
 #include "hosts/common/app_instance.hpp"
 #include "hosts/common/driver.hpp"
-#include "hosts/common/progress_answer.hpp"
-#include "hosts/common/screen_model.hpp"
+#include "hosts/common/loaded_scene_wait.hpp"
 #include "hosts/web/browser_web_view.hpp"
 #include "hosts/web/input.hpp"
+#include "hosts/web/input_apply.hpp"
 #include "hosts/web/model_stream.hpp"
 
 // Each log line goes to the Worker's Module.entrenaLog.
@@ -47,12 +66,6 @@ class BrowserClock final : public host::Clock {
   double speed_;
 };
 
-// What the page's answer to an input says: the HTTP status and body that `entrena serve` would
-// give for it, as JSON text {"status", "body"}.
-std::string Answer(int status, json body) {
-  return json{{"status", status}, {"body", std::move(body)}}.dump();
-}
-
 class WorkerApp {
  public:
   // `shipped` is the shipped-assets folder or its address ("" for the content's shipped/).
@@ -70,43 +83,52 @@ class WorkerApp {
                                                     app::SampleWebView::kPagesFolder);
     runtime.Shared<engine::WebViewHost>() = views_->Host();
     driver_ = std::make_unique<host::Driver>(runtime);
-    builder_ = std::make_unique<host::ScreenModelBuilder>(
-        *driver_, [this](host::ScreenWeb& web) { views_->Describe(web); });
+    publisher_ = std::make_unique<web::ScreenPublisher>(
+        *driver_, stream_, [this](host::ScreenWeb& web) { views_->Describe(web); });
   }
 
   // Loads the start scene and starts following the clock; "" or why the app could not start.
   std::string Start() {
     const std::string why = app_->Start();
     if (why.empty()) driver_->Follow(clock_);
-    Publish();
+    loaded_ = std::make_unique<host::LoadedSceneWait>(app_->GetRuntime());
+    publisher_->Look(true);
     return why;
   }
 
   // Runs the frames due by now; "" when the screen did not change, else "model VERSION\nJSON"
-  // or "patch VERSION\nJSON".
+  // or "patch VERSION\nJSON". The inputs whose answers waited for it are answered
+  // (TakeAnswers).
   std::string Tick() {
     driver_->CatchUp();
-    return Publish();
+    return Show(false);
   }
 
   // Applies one input (the body `entrena serve` takes on POST /input) between frames; answers
-  // {"status", "body"} as serve does.
+  // {"status", "body"} as serve does, or "" when the answer waits for the first frame of a
+  // scene the input loaded (TakeAnswers then gives it, after the Tick that shows that frame).
   std::string Input(const std::string& body) {
     web::ParsedInput parsed =
         stream_.Read([&](const json* model) { return web::ParseInput(body, model); });
-    if (!parsed.error.empty()) return Answer(400, {{"applied", false}, {"error", parsed.error}});
-    std::string why;
-    const bool applied = Apply(parsed.input, why);
-    pendingEvent_ = Publish();
-    if (!applied) return Answer(409, {{"applied", false}, {"error", why}});
-    return Answer(200, {{"applied", true}, {"version", stream_.Version()}});
+    if (!parsed.error.empty()) return Answer({400, {{"applied", false}, {"error", parsed.error}}});
+    return Run(std::move(parsed.input), web::AnswerInput);
+  }
+
+  // The answers that waited, in the order of their inputs, as a JSON array of
+  // {"status", "body"} ("" when none).
+  std::string TakeAnswers() {
+    if (answers_.empty()) return {};
+    std::string list = "[";
+    for (const std::string& a : std::exchange(answers_, {}))
+      list += (list.size() > 1 ? "," : "") + a;
+    return list + "]";
   }
 
   // The whole model as last published: "model VERSION\nJSON" ("" before the start).
   std::string Whole() {
-    const std::vector<web::StreamEvent> events = stream_.Next(0, 0);
-    if (events.empty()) return {};
-    return "model " + std::to_string(events.front().version) + "\n" + events.front().data;
+    const web::StreamEvent whole = stream_.Whole();
+    if (whole.version == 0) return {};
+    return "model " + std::to_string(whole.version) + "\n" + whole.data;
   }
 
   // The folder of the page copies that the web view shows (/page/NAME is NAME in it).
@@ -119,89 +141,64 @@ class WorkerApp {
 
   // The progress file of what the store holds.
   std::string Export() {
-    return app::ProgressToJson(app::ReadProgress(app_->GetRuntime().GetPrefs()));
+    web::PageInput input = web::ExportInput{};
+    return web::ApplyInput(*driver_, *views_, input).text;
   }
 
   // Imports a progress file, all or nothing, as serve's POST /import does; `agreed` is the
   // count of stored sessions the person agreed to replace (?reemplaza=N), -1 when not asked.
+  // Answers as Input does.
   std::string Import(const std::string& text, double agreed) {
-    app::ProgressOutcome why;
-    const std::optional<app::Progress> progress = app::ParseProgress(text, why);
-    if (!progress) {
-      return ProgressAnswer(why.code == app::ProgressCode::kTooLarge ? 413 : 400, why,
-                            "; nothing was imported");
-    }
-    const app::ProgressOutcome done = app::ImportAskingFirst(
-        app_->GetRuntime(), *progress,
-        agreed >= 0 ? std::optional<std::size_t>(static_cast<std::size_t>(agreed)) : std::nullopt);
-    pendingEvent_ = Publish();
-    return ProgressAnswer(500, done, "; nothing was imported");
+    web::InputAnswer refused;
+    std::optional<web::ImportInput> import = web::ReadImport(
+        text,
+        agreed >= 0 ? std::optional<std::size_t>(static_cast<std::size_t>(agreed)) : std::nullopt,
+        refused);
+    if (!import) return Answer(std::move(refused));
+    return Run(std::move(*import), web::AnswerImport);
   }
 
-  // Puts back what the last import replaced, as serve's POST /import/undo does.
-  std::string UndoImport() {
-    const app::ProgressOutcome done = app::UndoImportInRunningApp(app_->GetRuntime());
-    pendingEvent_ = Publish();
-    const bool nothing = done.code == app::ProgressCode::kNothingToUndo;
-    return ProgressAnswer(nothing ? 409 : 500, done, "; nothing was changed");
-  }
+  // Puts back what the last import replaced, as serve's POST /import/undo does; answers as
+  // Input does.
+  std::string UndoImport() { return Run(web::UndoImportInput{}, web::AnswerUndoImport); }
 
  private:
-  bool Apply(web::PageInput& input, std::string& why) {
-    host::Driver& d = *driver_;
-    auto result = [&](const host::InputResult& r) {
-      why = r.found;
-      return r.applied;
-    };
-    if (auto* press = std::get_if<web::PressInput>(&input))
-      return result(d.Press(d.Find(press->id)));
-    if (auto* type = std::get_if<web::TypeInput>(&input)) {
-      return result(d.Type(d.Find(type->id), type->text));
-    }
-    if (auto* touch = std::get_if<web::TouchInput>(&input)) {
-      d.Touch(touch->finger, touch->phase, host::ScreenPoint{touch->x, touch->y});
-      return true;
-    }
-    if (auto* camera = std::get_if<web::CameraInput>(&input)) {
-      if (d.CameraPose(camera->position, camera->rotation)) return true;
-      why = "the scene has no camera";
-      return false;
-    }
-    if (auto* plane = std::get_if<web::PlaneInput>(&input)) {
-      d.Plane(plane->height);
-      return true;
-    }
-    if (std::holds_alternative<web::NoPlanesInput>(input)) {
-      d.NoPlanes();
-      return true;
-    }
-    if (auto* session = std::get_if<web::DeviceSessionInput>(&input)) {
-      d.DeviceSession(session->running);
-      return true;
-    }
-    if (auto* hit = std::get_if<web::DeviceHitInput>(&input)) {
-      d.DeviceHit(hit->hit);
-      return true;
-    }
-    if (auto* planes = std::get_if<web::DevicePlanesInput>(&input)) {
-      d.DevicePlanes(planes->planes);
-      return true;
-    }
-    if (auto* event = std::get_if<web::WebEventInput>(&input)) return views_->Deliver(*event, why);
-    why = "this input goes by its own message";
-    return false;
+  using Answerer = web::InputAnswer (*)(const web::InputOutcome&);
+  struct Waiting {
+    web::InputOutcome outcome;
+    Answerer answer;
+  };
+
+  // What the page's answer to an input says: the HTTP status and body that `entrena serve`
+  // would give for it, as JSON text {"status", "body"}.
+  static std::string Answer(web::InputAnswer answer) {
+    return json{{"status", answer.status}, {"body", std::move(answer.body)}}.dump();
   }
 
-  // What came of an import, as serve answers it: the code and the reason in the app's words.
-  std::string ProgressAnswer(int status, const app::ProgressOutcome& o, const char* nothing) {
-    host::ProgressAnswer answer = host::AnswerProgress(o, status, stream_.Version(), nothing);
-    return Answer(answer.status, std::move(answer.body));
+  // Applies `input` and shows what it changed; its answer, or "" when it waits (see Input).
+  std::string Run(web::PageInput input, Answerer answer) {
+    waiting_.push_back({web::ApplyInput(*driver_, *views_, input), answer});
+    if (std::string event = Show(true); !event.empty()) pendingEvent_ = std::move(event);
+    if (!waiting_.empty()) return {};
+    std::string own = std::move(answers_.back());
+    answers_.pop_back();
+    return own;
   }
 
-  std::string Publish() {
-    json model = builder_->Build().ToJson();
+  // Publishes what changed since the last look (`inputs`: inputs were applied since) and
+  // answers the inputs waiting, unless a scene loaded since the last frame: its screen is shown
+  // once its first frame has set it up, and the inputs' answers wait with it. The event
+  // published, or "".
+  std::string Show(bool inputs) {
+    if (loaded_ && loaded_->Waiting()) return {};
     const long seen = stream_.Version();
-    if (!stream_.Publish(std::move(model))) return {};
+    const long version = publisher_->Look(inputs || !waiting_.empty());
+    for (Waiting& w : waiting_) {
+      w.outcome.version = version;
+      answers_.push_back(Answer(w.answer(w.outcome)));
+    }
+    waiting_.clear();
+    if (version == seen) return {};
     const std::vector<web::StreamEvent> events = stream_.Next(seen, 0);
     if (events.empty()) return {};
     // One event: the whole model after nothing, else the one patch since `seen`.
@@ -213,8 +210,11 @@ class WorkerApp {
   std::unique_ptr<host::AppInstance> app_;
   std::unique_ptr<web::BrowserWebViews> views_;
   std::unique_ptr<host::Driver> driver_;
-  std::unique_ptr<host::ScreenModelBuilder> builder_;
   web::ModelStream stream_;
+  std::unique_ptr<web::ScreenPublisher> publisher_;
+  std::unique_ptr<host::LoadedSceneWait> loaded_;
+  std::vector<Waiting> waiting_;      // inputs applied, their answers waiting for a frame
+  std::vector<std::string> answers_;  // answers that waited, for TakeAnswers
   std::string pendingEvent_;
 };
 
@@ -227,6 +227,7 @@ EMSCRIPTEN_BINDINGS(entrena) {
       .function("tick", &WorkerApp::Tick)
       .function("input", &WorkerApp::Input)
       .function("takeEvent", &WorkerApp::TakeEvent)
+      .function("takeAnswers", &WorkerApp::TakeAnswers)
       .function("pagesFolder", &WorkerApp::PagesFolder)
       .function("whole", &WorkerApp::Whole)
       .function("exportProgress", &WorkerApp::Export)

@@ -16,17 +16,9 @@
 #include <vector>
 
 #include "hosts/web/input.hpp"
+#include "hosts/web/input_apply.hpp"
 
 namespace web {
-
-// What became of an input on the frame thread.
-struct InputOutcome {
-  bool applied = false;
-  std::string why;                // when not applied
-  long version = 0;               // the model version published after it
-  std::string text;               // what an ExportInput produced
-  app::ProgressOutcome progress;  // what came of an ImportInput or an UndoImportInput
-};
 
 class InputQueue {
  public:

@@ -16,8 +16,10 @@
 #include "engine/web/web.hpp"
 #include "hosts/common/app_instance.hpp"
 #include "hosts/common/driver.hpp"
+#include "hosts/common/loaded_scene_wait.hpp"
 #include "hosts/common/screen_model.hpp"
 #include "hosts/web/browser_web_view.hpp"
+#include "hosts/web/input_apply.hpp"
 #include "hosts/web/model_stream.hpp"
 #include "hosts/web/security.hpp"
 #include "hosts/web/server.hpp"
@@ -67,59 +69,6 @@ void OpenInBrowser(const std::string& url, std::ostream& err) {
 // Whether a frame would do nothing but move the clocks on.
 bool Idle(engine::Runtime& runtime) {
   return !runtime.FramesHaveWork() && runtime.Shared<engine::Touches>().touches.empty();
-}
-
-InputOutcome ProgressDone(app::ProgressOutcome done) {
-  InputOutcome out;
-  out.applied = done.Ok();
-  out.why = done.error;
-  out.progress = std::move(done);
-  return out;
-}
-
-InputOutcome Apply(host::Driver& driver, BrowserWebViews& views, PageInput& input) {
-  InputOutcome out;
-  auto result = [&](const host::InputResult& r) {
-    out.applied = r.applied;
-    out.why = r.found;
-  };
-  if (auto* press = std::get_if<PressInput>(&input)) {
-    result(driver.Press(driver.Find(press->id)));
-  } else if (auto* type = std::get_if<TypeInput>(&input)) {
-    result(driver.Type(driver.Find(type->id), type->text));
-  } else if (auto* touch = std::get_if<TouchInput>(&input)) {
-    driver.Touch(touch->finger, touch->phase, host::ScreenPoint{touch->x, touch->y});
-    out.applied = true;
-  } else if (auto* camera = std::get_if<CameraInput>(&input)) {
-    out.applied = driver.CameraPose(camera->position, camera->rotation);
-    if (!out.applied) out.why = "the scene has no camera";
-  } else if (auto* plane = std::get_if<PlaneInput>(&input)) {
-    driver.Plane(plane->height);
-    out.applied = true;
-  } else if (std::holds_alternative<NoPlanesInput>(input)) {
-    driver.NoPlanes();
-    out.applied = true;
-  } else if (auto* session = std::get_if<DeviceSessionInput>(&input)) {
-    driver.DeviceSession(session->running);
-    out.applied = true;
-  } else if (auto* hit = std::get_if<DeviceHitInput>(&input)) {
-    driver.DeviceHit(hit->hit);
-    out.applied = true;
-  } else if (auto* planes = std::get_if<DevicePlanesInput>(&input)) {
-    driver.DevicePlanes(planes->planes);
-    out.applied = true;
-  } else if (auto* event = std::get_if<WebEventInput>(&input)) {
-    out.applied = views.Deliver(*event, out.why);
-  } else if (std::holds_alternative<ExportInput>(input)) {
-    out.text = app::ProgressToJson(app::ReadProgress(driver.GetRuntime().GetPrefs()));
-    out.applied = true;
-  } else if (auto* imported = std::get_if<ImportInput>(&input)) {
-    out = ProgressDone(
-        app::ImportAskingFirst(driver.GetRuntime(), imported->progress, imported->agreed));
-  } else if (std::holds_alternative<UndoImportInput>(input)) {
-    out = ProgressDone(app::UndoImportInRunningApp(driver.GetRuntime()));
-  }
-  return out;
 }
 
 }  // namespace
@@ -208,10 +157,7 @@ int Serve(const ServeOptions& options, std::ostream& out, std::ostream& err) {
   // A scene that an input loads sets itself up in its first frame (the menu opens the section
   // it restores, a screen fills in what it shows): its screen is not shown before that frame,
   // so the page never paints the scene's unfilled state. The inputs' answers wait with it.
-  std::optional<decltype(runtime.GetTime().frameCount)> loadedAt;
-  const int loads = runtime.sceneLoaded.Subscribe(
-      nullptr, "serve",
-      [&](engine::Scene&, engine::LoadMode) { loadedAt = runtime.GetTime().frameCount; });
+  host::LoadedSceneWait loaded(runtime);
   std::vector<InputQueue::Item> answering;
   std::vector<InputOutcome> outcomes;
   while (!host::StopRequested()) {
@@ -224,15 +170,14 @@ int Serve(const ServeOptions& options, std::ostream& out, std::ostream& err) {
       if (now >= next) next = std::max(next + kFrameSeconds, now - kFrameSeconds);
     }
     for (auto& item : items) {
-      outcomes.push_back(Apply(driver, views, item.input));
+      outcomes.push_back(ApplyInput(driver, views, item.input));
       answering.push_back(std::move(item));
     }
     const bool changed = savingChanged();
-    if (loadedAt && runtime.GetTime().frameCount == *loadedAt) {
+    if (loaded.Waiting()) {
       inputs.Wait(next - real.Now());
       continue;
     }
-    loadedAt.reset();
     const long version = publisher.Look(!answering.empty() || changed);
     for (std::size_t i = 0; i < answering.size(); ++i) {
       outcomes[i].version = version;
@@ -251,7 +196,6 @@ int Serve(const ServeOptions& options, std::ostream& out, std::ostream& err) {
       inputs.Wait(next - real.Now());
     }
   }
-  runtime.sceneLoaded.Unsubscribe(loads);
   for (std::size_t i = 0; i < answering.size(); ++i) {
     outcomes[i].version = publisher.Look(true);
     answering[i].done.set_value(std::move(outcomes[i]));

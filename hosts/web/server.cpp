@@ -23,7 +23,7 @@
 #include "app/state/progress_file.hpp"
 #include "engine/core/log.hpp"
 #include "engine/web/web.hpp"
-#include "hosts/common/progress_answer.hpp"
+#include "hosts/web/input_apply.hpp"
 
 namespace web {
 
@@ -713,8 +713,8 @@ void Server::Configure(Listener& server) {
     }
     const std::optional<InputOutcome> outcome = runOnFrame(std::move(parsed.input), res);
     if (!outcome) return;
-    if (!outcome->applied) return json(res, 409, {{"applied", false}, {"error", outcome->why}});
-    json(res, 200, {{"applied", true}, {"version", outcome->version}});
+    const InputAnswer answer = AnswerInput(*outcome);
+    json(res, answer.status, answer.body);
   });
 
   // The person's progress as a file to keep: what the store holds, read on the frame thread.
@@ -730,51 +730,37 @@ void Server::Configure(Listener& server) {
   // A progress file from the page: checked whole here, then applied all at once on the frame
   // thread, or nothing of it. What came of an import or an undo: the code and the reason in the
   // app's words for the page, the reason in English for whoever wants the detail.
-  auto progressAnswer = [json](httplib::Response& res, int status, const app::ProgressOutcome& o,
-                               long version, const char* nothing) {
-    const host::ProgressAnswer answer = host::AnswerProgress(o, status, version, nothing);
-    json(res, answer.status, answer.body);
+  auto answer = [json](httplib::Response& res, const InputAnswer& a) {
+    json(res, a.status, a.body);
   };
   // An import that would replace stored sessions is made once the person agreed to replace
   // that many (?reemplaza=N); else it is answered 409 "asks-first" with the counts to ask with.
-  server.Post("/import", [json, runOnFrame, progressAnswer](const httplib::Request& req,
-                                                            httplib::Response& res,
-                                                            const httplib::ContentReader& reader) {
-    std::string body;
-    const int status = ReadBody(reader, app::kMaxProgressFileBytes, body, res);
-    if (status == 400) return json(res, 400, {{"applied", false}, {"error", kBodyCut}});
-    if (status == 413) {
-      return progressAnswer(res, 413,
-                            {app::ProgressCode::kTooLarge, "",
-                             "larger than a progress file can be (" +
-                                 std::to_string(app::kMaxProgressFileBytes >> 20) + " MiB)"},
-                            0, "; nothing was imported");
-    }
-    app::ProgressOutcome why;
-    std::optional<app::Progress> progress = app::ParseProgress(body, why);
-    if (!progress) {
-      return progressAnswer(res, why.code == app::ProgressCode::kTooLarge ? 413 : 400, why, 0,
-                            "; nothing was imported");
-    }
-    std::optional<std::size_t> agreed;
-    if (req.has_param("reemplaza")) {
-      const std::string n = req.get_param_value("reemplaza");
-      std::size_t value = 0;
-      const auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), value);
-      if (ec == std::errc() && end == n.data() + n.size()) agreed = value;
-    }
-    const std::optional<InputOutcome> outcome =
-        runOnFrame(ImportInput{std::move(*progress), agreed}, res);
-    if (!outcome) return;
-    progressAnswer(res, 500, outcome->progress, outcome->version, "; nothing was imported");
-  });
+  server.Post("/import",
+              [json, runOnFrame, answer](const httplib::Request& req, httplib::Response& res,
+                                         const httplib::ContentReader& reader) {
+                std::string body;
+                const int status = ReadBody(reader, app::kMaxProgressFileBytes, body, res);
+                if (status == 400) return json(res, 400, {{"applied", false}, {"error", kBodyCut}});
+                if (status == 413) return answer(res, ImportTooLarge());
+                std::optional<std::size_t> agreed;
+                if (req.has_param("reemplaza")) {
+                  const std::string n = req.get_param_value("reemplaza");
+                  std::size_t value = 0;
+                  const auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), value);
+                  if (ec == std::errc() && end == n.data() + n.size()) agreed = value;
+                }
+                InputAnswer refused;
+                std::optional<ImportInput> import = ReadImport(body, agreed, refused);
+                if (!import) return answer(res, refused);
+                const std::optional<InputOutcome> outcome = runOnFrame(std::move(*import), res);
+                if (!outcome) return;
+                answer(res, AnswerImport(*outcome));
+              });
   server.Post("/import/undo",
-              [runOnFrame, progressAnswer](const httplib::Request&, httplib::Response& res) {
+              [runOnFrame, answer](const httplib::Request&, httplib::Response& res) {
                 const std::optional<InputOutcome> outcome = runOnFrame(UndoImportInput{}, res);
                 if (!outcome) return;
-                const bool nothing = outcome->progress.code == app::ProgressCode::kNothingToUndo;
-                progressAnswer(res, nothing ? 409 : 500, outcome->progress, outcome->version,
-                               "; nothing was changed");
+                answer(res, AnswerUndoImport(*outcome));
               });
 }
 

@@ -243,3 +243,31 @@ export const dist = (a, b) => Math.hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
 export function node(page, path) {
   return page.locator(`[data-path="${path}"]`);
 }
+
+// From the main menu, three times: opens the home routines' Abdominales, goes back to the menu
+// and waits for the section it restores. Returns, for each round, the scenes of the models
+// under which the page painted the menu's main panel meanwhile (every change the page paints
+// is looked at): none, when a screen an input loads is shown only once its first frame has
+// set it up.
+export async function mainPanelPaintsBackFromRoutine(page) {
+  await page.getByRole("button", { name: "Rutinas en casa", exact: true }).click();
+  const routine = page.getByRole("button", { name: "Abdominales", exact: true });
+  const rounds = [];
+  for (let round = 0; round < 3; ++round) {
+    await routine.click();
+    await scene(page, "AbsRutina");
+    await page.evaluate(() => {
+      window.menuSeen = [];
+      window.menuWatch?.disconnect();
+      window.menuWatch = new MutationObserver(() => {
+        const main = document.querySelector('[data-path="Canvas/Principal/BtnCasa"]');
+        if (main && main.getClientRects().length > 0) window.menuSeen.push(window.entrena.model.scene);
+      });
+      window.menuWatch.observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });
+    });
+    await node(page, "Canvas/Menu").click();
+    await routine.waitFor();
+    rounds.push(await page.evaluate(() => window.menuSeen));
+  }
+  return rounds;
+}

@@ -12,6 +12,7 @@ import {
   checkScreen,
   launch,
   loggedIn,
+  mainPanelPaintsBackFromRoutine,
   modelNode,
   node,
   openApp,
@@ -100,23 +101,7 @@ test("back from a routine the menu paints the section it restores, never its mai
   try {
     const page = await openApp(browser, app);
     await loggedIn(page);
-    await page.getByRole("button", { name: "Rutinas en casa", exact: true }).click();
-    const routine = page.getByRole("button", { name: "Abdominales", exact: true });
-    for (let round = 0; round < 3; ++round) {
-      await routine.click();
-      await scene(page, "AbsRutina");
-      // Every change the page paints from here on is looked at.
-      await page.evaluate(() => {
-        window.menuSeen = [];
-        new MutationObserver(() => {
-          const main = document.querySelector('[data-path="Canvas/Principal/BtnCasa"]');
-          if (main && main.getClientRects().length > 0) window.menuSeen.push(window.entrena.model.scene);
-        }).observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });
-      });
-      await node(page, "Canvas/Menu").click();
-      await routine.waitFor();
-      assert.deepEqual(await page.evaluate(() => window.menuSeen), [], `the main panel painted (round ${round + 1})`);
-    }
+    assert.deepEqual(await mainPanelPaintsBackFromRoutine(page), [[], [], []], "the main panel painted");
     assert.deepEqual(page.problems, []);
   } finally {
     await app.stop();

@@ -11,7 +11,7 @@ import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:f
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { createRequire } from "node:module";
-import { root, scene, shot, waitForModel, loggedIn, modelNode, node } from "./harness.mjs";
+import { root, scene, shot, waitForModel, loggedIn, mainPanelPaintsBackFromRoutine, modelNode, node } from "./harness.mjs";
 import { serveSite } from "./site_server.mjs";
 
 const require = createRequire(join(root, "hosts/web/page/node_modules/x.js"));
@@ -235,6 +235,20 @@ test("an import that replaces stored sessions asks first with their count; cance
     await page.getByRole("button", { name: "Reemplazar" }).tap();
     await result("Progreso importado de uno.json.");
     await total("En total: 1 entrenamiento");
+    await context.close();
+  } finally {
+    rmSync(profile, { recursive: true, force: true });
+  }
+});
+
+test("back from a routine the menu paints the section it restores, never its main panel first", async () => {
+  const profile = mkdtempSync(join(tmpdir(), "entrena-site-"));
+  try {
+    const { context, page } = await openProfile(profile);
+    await visit(page, "?fresh");
+    await loggedIn(page);
+    assert.deepEqual(await mainPanelPaintsBackFromRoutine(page), [[], [], []], "the main panel painted");
+    assert.deepEqual(page.problems, []);
     await context.close();
   } finally {
     rmSync(profile, { recursive: true, force: true });

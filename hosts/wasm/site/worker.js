@@ -144,14 +144,32 @@ function stopped() {
   post({ kind: "stopped" });
 }
 
+// The inputs whose answers wait for the first frame of a scene one of them loaded (the app
+// shows that scene once the frame has set it up), oldest first.
+const waiting = [];
+
+function answered() {
+  if (waiting.length === 0) return;
+  const list = app.takeAnswers();
+  if (!list) return;
+  for (const a of JSON.parse(list)) post({ kind: "answer", seq: waiting.shift(), status: a.status, body: a.body });
+}
+
 function tick() {
   const text = app.tick();
+  answered();
   if (text) post({ kind: "event", text });
 }
 
+// `json`: the app's answer to the input `seq`, or "" when it waits (see `waiting`).
 function answer(seq, json) {
-  const a = JSON.parse(json);
-  post({ kind: "answer", seq, status: a.status, body: a.body });
+  if (json) {
+    const a = JSON.parse(json);
+    post({ kind: "answer", seq, status: a.status, body: a.body });
+  } else {
+    waiting.push(seq);
+  }
+  answered();
   const event = app.takeEvent();
   if (event) post({ kind: "event", text: event });
 }
