@@ -26,6 +26,8 @@ const root = join(fileURLToPath(import.meta.url), "../../..");
 // `--only=NAME,...` runs those parts alone: first-screen, press, idle, kept-alive, ar, timer.
 const only = process.argv.find((a) => a.startsWith("--only="))?.slice("--only=".length).split(",");
 const want = (part) => !only || only.includes(part);
+// `--rounds=N`: the first screen's turns on each side (10).
+const rounds = Number(process.argv.find((a) => a.startsWith("--rounds="))?.slice("--rounds=".length) ?? 10);
 process.env.ENTRENA_BINARY = process.argv.slice(2).find((a) => !a.startsWith("--")) ?? join(root, "build/release/entrena");
 const { binary, launch, loggedIn, openApp, startApp, waitForModel } = await import(
   "../../tests/browser/harness.mjs"
@@ -208,7 +210,7 @@ if (want("first-screen")) {
   const browser = await launch();
   try {
     const sides = { app: [], static: [] };
-    for (let i = 0; i < 10; ++i) {
+    for (let i = 0; i < rounds; ++i) {
       for (const side of i % 2 ? ["static", "app"] : ["app", "static"]) {
         if (side === "static") {
           served = await answered();
