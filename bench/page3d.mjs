@@ -93,7 +93,7 @@ try {
   if (!(await has("Canvas/Casa/Abdominales"))) await press(page, "Canvas/Principal/BtnCasa");
   await press(page, "Canvas/Casa/Abdominales");
   await wait(page, () => window.entrena.model.scene === "AbsRutina");
-  await press(page, "Canvas/PanAbs/Controles/Empezar");
+  await press(page, "Canvas/PanAbs/Temporizador/Iniciar");
   await wait(page, () => window.entrena.drawn.some((d) => d.clip === "crunch"));
   rows.push(["home screen, the coach doing crunches", await measure(page)]);
 
@@ -104,7 +104,7 @@ try {
   const box = await page.locator("#layer3d").boundingBox();
   await page.mouse.click(box.x + box.width / 2, box.y + box.height * 0.4);
   await wait(page, () => window.entrena.drawn.some((d) => d.model === "coach"));
-  await press(page, "AR/Canvas/Footer/Empezar");
+  await press(page, "AR/Canvas/Footer/Temporizador/Iniciar");
   await wait(page, () => window.entrena.drawn.some((d) => d.clip === "plank"));
   rows.push(["AR room, the placed coach planking", await measure(page)]);
 } finally {

@@ -247,7 +247,7 @@ async function arExercise() {
   const camera = await page.evaluate(() => window.entrena.model.camera.position);
   check(camera[2] < -1, `stepping back moves the tracked camera back (z ${camera[2]})`);
 
-  await press(page, "AR/Canvas/Footer/Empezar");
+  await press(page, "AR/Canvas/Footer/Temporizador/Iniciar");
   await until(
     page,
     (c) => window.entrena.drawn.some((d) => d.model === "coach" && d.clip === c),

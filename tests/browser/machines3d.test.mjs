@@ -167,7 +167,7 @@ test("each machine's AR screen places the coach with its machine, worked once th
         `${row[2]}: the placed coach waits by its machine until started`,
       );
       await shot(page, `machine-${row[3]}-ar-0`);
-      await press(page, "AR/Canvas/Footer/Empezar");
+      await press(page, "AR/Canvas/Footer/Temporizador/Iniciar");
       await worksTheMachine(page, path, row[3], row[2], `machine-${row[3]}-ar`);
       await press(page, "AR/Canvas/Menu");
       await scene(page, "Menu");

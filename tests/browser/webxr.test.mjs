@@ -181,7 +181,7 @@ async function inTheSession(page, name, pictures) {
   // The workout runs to its bell, as in the simulated room.
   const bells = await page.evaluate(() => window.entrena.played.filter((p) => p.clip === "campana.wav").length);
   const start = await clock(page);
-  await press(page, "AR/Canvas/Footer/Empezar");
+  await press(page, "AR/Canvas/Footer/Temporizador/Iniciar");
   await until(page, (c) => window.entrena.model.nodes.some((n) => n.path === "AR/Canvas/Footer/Temporizador/Reloj" && n.text.value !== c), start, `${name}: the timer running`);
   if (await page.evaluate(() => window.entrena.drawn.some((d) => d.with))) await worksItsMachine(page, name);
   if (pictures) {
