@@ -4,7 +4,7 @@
 //
 //   publish-cost [--content DIR] [--frames N]
 //       both scenes in turns, the wall time of a look each, and their ratio
-//   publish-cost [--content DIR] [--frames N] --only EXTRA still|text|camera [--whole]
+//   publish-cost [--content DIR] [--frames N] --only EXTRA still|text|camera|structure [--whole]
 //       one scene, for callgrind: only the looks are collected, so
 //       valgrind --tool=callgrind --collect-atstart=no build/release/bench/publish-cost ...
 //       counts their instructions (divide the total by N)
@@ -12,6 +12,8 @@
 // "still": nothing on screen changes between frames (the camera stands; the placement casts
 // and finds the same pose). "text": one text of the scene's own changes every frame.
 // "camera": the camera moves every frame (the marker follows it).
+// "structure": the screen's menu button (a subtree of three objects, before the extra ones in
+// load order) is switched off and on in turns, one change of structure every frame.
 // "--whole": each look builds the model whole and compares it with the last, as serve's look
 // did before it followed what changes (for comparison).
 
@@ -39,7 +41,8 @@ struct Screen {
   std::unique_ptr<host::Driver> driver;
   web::ModelStream stream;
   std::unique_ptr<web::ScreenPublisher> publisher;
-  engine::Text* own = nullptr;  // a text of the scene's own
+  engine::Text* own = nullptr;     // a text of the scene's own
+  engine::Object* menu = nullptr;  // a subtree of the scene's own
   long frame = 0;
   bool whole = false;
   std::unique_ptr<host::ScreenModelBuilder> builder;
@@ -68,6 +71,7 @@ struct Screen {
       o.AddComponent<engine::Text>().SetText("Fila " + std::to_string(i));
     }
     own = rt.FindPath("Maquina")->GetComponent<engine::Text>();
+    menu = rt.FindPath("AR/Canvas/Menu");
     driver->Frames(10, kFrame);
     driver->Plane(0);
     driver->Frames(2, kFrame);
@@ -77,9 +81,10 @@ struct Screen {
   }
 
   // One frame and the look after it; the look's nanoseconds.
-  double Step(bool changeText, bool moveCamera = false) {
+  double Step(bool changeText, bool moveCamera = false, bool restructure = false) {
     ++frame;
     if (changeText) own->SetText("Caminadora " + std::to_string(frame));
+    if (restructure) menu->SetActive(!menu->ActiveSelf());
     if (moveCamera) {
       driver->CameraPose({0, 1.6f, 0.001f * static_cast<float>(frame % 100)},
                          engine::AngleAxis(15, {1, 0, 0}));
@@ -108,6 +113,7 @@ int main(int argc, char** argv) {
   int only = -1;
   bool text = false;
   bool camera = false;
+  bool structure = false;
   bool whole = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -120,12 +126,13 @@ int main(int argc, char** argv) {
       const std::string mode = argv[++i];
       text = mode == "text";
       camera = mode == "camera";
+      structure = mode == "structure";
     } else if (arg == "--whole") {
       whole = true;
     } else {
       std::fprintf(stderr,
                    "usage: publish-cost [--content DIR] [--frames N] [--only EXTRA "
-                   "still|text|camera [--whole]]\n");
+                   "still|text|camera|structure [--whole]]\n");
       return 2;
     }
   }
@@ -133,29 +140,35 @@ int main(int argc, char** argv) {
     Screen screen(content, only);
     screen.whole = whole;
     const long before = screen.stream.Version();
-    for (long f = 0; f < frames; ++f) screen.Step(text, camera);
+    for (long f = 0; f < frames; ++f) screen.Step(text, camera, structure);
     std::printf("%ld looks, %ld publications, %d extra objects, %s\n", frames,
                 screen.stream.Version() - before, only,
-                text     ? "one text changing"
-                : camera ? "the camera moving"
-                         : "still");
+                text        ? "one text changing"
+                : camera    ? "the camera moving"
+                : structure ? "a subtree switched off and on"
+                            : "still");
     return 0;
   }
-  for (const bool changing : {false, true}) {
+  struct Row {
+    const char* what;
+    bool text, structure;
+  };
+  for (const Row& row :
+       {Row{"nothing changing,", false, false}, Row{"one text changing,", true, false},
+        Row{"a subtree on/off,", false, true}}) {
     Screen plain(content, 0);
     Screen big(content, 9900);
     double plainNs = 0, bigNs = 0;
     // Rounds in turns, so that the machine's moods fall on both.
     for (int round = 0; round < 10; ++round) {
-      for (long f = 0; f < frames / 10; ++f) plainNs += plain.Step(changing);
-      for (long f = 0; f < frames / 10; ++f) bigNs += big.Step(changing);
+      for (long f = 0; f < frames / 10; ++f) plainNs += plain.Step(row.text, false, row.structure);
+      for (long f = 0; f < frames / 10; ++f) bigNs += big.Step(row.text, false, row.structure);
     }
     const double n = static_cast<double>(frames / 10 * 10);
     std::printf(
         "%-18s look after a frame: %9.0f ns with 9,900 extra objects, %9.0f ns without, "
         "%.2fx\n",
-        changing ? "one text changing," : "nothing changing,", bigNs / n, plainNs / n,
-        bigNs / plainNs);
+        row.what, bigNs / n, plainNs / n, bigNs / plainNs);
   }
   return 0;
 }

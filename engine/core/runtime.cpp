@@ -69,6 +69,8 @@ void Runtime::ReportFailure(const Component* component, std::string_view what,
 void Runtime::Attached(Component& c) {
   c.serial_ = nextSerial_++;
   Restructured();
+  // What shows of the objects below may come from this one's components (their rectangle).
+  if (buildDepth_ == 0) c.object_->ShowChangeBelow();
   NameReferences(c, *this);
   if (buildDepth_ == 0 && c.object_->ActiveInHierarchy()) {
     CreateComponent(c);
@@ -93,6 +95,7 @@ void Runtime::EnableComponent(Component& c) {
   if (c.live_ || c.destroyed_) return;
   c.live_ = true;
   Restructured();
+  ShowChange(*c.object_);
   // Started before and switched off since: it has its place in the frame list again.
   if (c.started_ && c.wantsFrame_ && !c.inFrameList_) JoinFrames(c);
   Dispatch(&c, "OnEnable", [&] { c.OnEnable(); });
@@ -102,6 +105,7 @@ void Runtime::DisableComponent(Component& c) {
   if (!c.live_) return;
   c.live_ = false;
   Restructured();
+  ShowChange(*c.object_);
   if (c.inFrameList_) sweepDue_ = stepsDue_ = true;  // the sweep takes it off the frame list
   Dispatch(&c, "OnDisable", [&] { c.OnDisable(); });
 }
@@ -371,6 +375,7 @@ void Runtime::Keep(Object& object) {
   kept_.push_back(*it);
   roots.erase(it);
   Restructured();
+  ShowEverything();
   std::function<void(Object&)> clear = [&](Object& o) {
     o.scene_ = nullptr;
     for (auto& c : o.children_) clear(*c);
@@ -414,6 +419,7 @@ void Runtime::DestroyTree(Object& object) {
   }
   object.destroyed_ = true;
   Restructured();
+  ShowChange(object);
   sweepDue_ = stepsDue_ = true;
   for (auto& r : routines_) {
     if (r.owner->object_ == &object) r.cancelled = true;
@@ -426,6 +432,8 @@ void Runtime::Detach(Object& object) {
   auto* siblings = SiblingsOf(object);
   std::erase_if(*siblings, [&](auto& p) { return p.get() == &object; });
   Restructured();
+  // A button shows its first child's text.
+  if (object.parent_) ShowChange(*object.parent_);
 }
 
 // Drops what destruction left behind once no walk still holds pointers into it.
@@ -488,6 +496,7 @@ void Runtime::UnloadAll() {
   auto unloaded = std::move(scenes_);
   scenes_.clear();
   Restructured();
+  ShowEverything();
   for (auto& scene : unloaded) {
     for (auto& h : std::vector(sceneUnloaded.handlers_)) {
       Dispatch(h.owner, h.what, [&] { h.handler(*scene); });
@@ -522,6 +531,7 @@ std::string Runtime::ApplyLoad(const LoadRequest& request) {
   auto scene = std::make_shared<Scene>(request.name, ++nextSceneHandle_);
   scenes_.push_back(scene);
   Restructured();
+  ShowEverything();
   const auto roots = Build(*plan, scene.get());
   if (request.mode == LoadMode::Single || !active_) active_ = scene.get();
   // A root may destroy itself or be kept while it starts.
@@ -549,24 +559,21 @@ bool Walk(Object& o, const std::function<bool(Object&)>& visit) {
 
 }  // namespace
 
-void Runtime::ForgetShownChangesOfAnOldStructure() {
-  if (shownStructure_ == structure_) return;
+void Runtime::ShowEverything() {
+  shownAll_ = true;
   shownChanges_.clear();
-  ++shownEpoch_;
-  shownStructure_ = structure_;
 }
 
 void Runtime::ShowChange(Object& object) {
-  ForgetShownChangesOfAnOldStructure();
-  if (object.shownMark_ == shownEpoch_) return;
+  if (shownAll_ || object.shownMark_ == shownEpoch_) return;
+  if (shownChanges_.size() == kShownChangesKept) return ShowEverything();
   object.shownMark_ = shownEpoch_;
   shownChanges_.push_back(object.weak_from_this());
 }
 
-std::vector<std::weak_ptr<Object>> Runtime::TakeShownChanges() {
-  ForgetShownChangesOfAnOldStructure();
+Runtime::ShownChanges Runtime::TakeShownChanges() {
   ++shownEpoch_;
-  return std::exchange(shownChanges_, {});
+  return {std::exchange(shownAll_, false), std::exchange(shownChanges_, {})};
 }
 
 void Runtime::ForEachObject(const std::function<bool(Object&)>& visit) const {

@@ -168,12 +168,23 @@ class Runtime {
   // load) and every input. While it and StructureVersion stay where they were, no code of the
   // app ran, so nothing the app shows changed: only the clocks moved on.
   std::uint64_t WorkVersion() const { return work_; }
-  // The objects whose shown state (what front ends draw of them and their components: texts,
-  // pictures, buttons, fields, rectangles, players, models, poses, paths) changed since the
-  // last call, each once, in the order they first changed; their setters report them through
-  // Object::ShowChange. A structure change (StructureVersion moving) empties the list: a front
-  // end that sees one looks at every object again. Expired handles are objects freed since.
-  std::vector<std::weak_ptr<Object>> TakeShownChanges();
+  // What front ends show that changed since the last TakeShownChanges.
+  struct ShownChanges {
+    // Look at every object again: a scene was loaded or unloaded, a root was kept across scene
+    // changes (which moves it in load order), more objects changed than the list keeps, or
+    // nothing was taken before.
+    bool all = false;
+    // The objects whose shown state changed, each once, in the order they first changed: what
+    // front ends draw of them and their components (texts, pictures, buttons, fields,
+    // rectangles, players, models, poses, paths; their setters report through
+    // Object::ShowChange), and whether they show at all: a component attached (which marks the
+    // objects below too: they take their ancestors' rectangles), switched on or off (also by
+    // switching an object on or off or destroying it: every object below whose components
+    // change is listed), an object destroyed, a parent whose child was taken away. Expired
+    // handles are objects freed since.
+    std::vector<std::weak_ptr<Object>> objects;
+  };
+  ShownChanges TakeShownChanges();
   // Adds `object` to the list TakeShownChanges hands out (Object::ShowChange calls it).
   void ShowChange(Object& object);
 
@@ -238,8 +249,8 @@ class Runtime {
   void MakeShared(std::size_t slot, std::shared_ptr<void> value);
   Lookup& LookupOf(std::size_t slot) const;
   void Restructured() { ++structure_; }
-  // Empties the list of shown changes when it was made under another structure.
-  void ForgetShownChangesOfAnOldStructure();
+  // Makes the next TakeShownChanges say `all`; nothing is listed until then.
+  void ShowEverything();
 
   void ReportFailure(const Component* component, std::string_view what, std::exception_ptr error);
   // Hook plumbing, each inside a dispatch.
@@ -318,11 +329,13 @@ class Runtime {
   bool commitFailing_ = false;
   std::uint64_t structure_ = 0;
   std::uint64_t work_ = 0;
-  // Objects whose shown state changed while the structure stood at shownStructure_; an object
-  // is in the list when its shownMark_ is shownEpoch_.
+  // Objects whose shown state changed since the last TakeShownChanges; an object is in the
+  // list when its shownMark_ is shownEpoch_. Past kShownChangesKept, or while shownAll_, the
+  // list stays empty and front ends look at everything.
+  static constexpr std::size_t kShownChangesKept = 4096;
   std::vector<std::weak_ptr<Object>> shownChanges_;
-  std::uint64_t shownStructure_ = 0;
   std::uint64_t shownEpoch_ = 1;
+  bool shownAll_ = true;
   mutable std::vector<Lookup> lookups_;        // FindObjectOfType's answers, by type
   std::vector<std::shared_ptr<void>> shared_;  // by type
 };

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <limits>
 #include <set>
+#include <tuple>
 
 #include "app/ar/ar_placement.hpp"
 #include "app/screen_roles.hpp"
@@ -245,6 +248,148 @@ bool PatchList(const std::vector<Part>& before, const std::vector<Part>& now,
   return true;
 }
 
+// Calls `f(list, part, entries, name, toJson)` for each of the model's lists of parts, in the
+// order of ScreenModelBuilder's List: `part(parts)` is an object's part in that list, `entries`
+// the model's list.
+template <class F>
+void ForEachList(ScreenModel& model, F&& f) {
+  f(
+      0, [](auto& p) -> auto& { return p.node; }, model.nodes, "nodes", NodeJson);
+  f(
+      1, [](auto& p) -> auto& { return p.video; }, model.videos, "videos", ClipJson);
+  f(
+      2, [](auto& p) -> auto& { return p.audio; }, model.audio, "audio", ClipJson);
+  f(
+      3, [](auto& p) -> auto& { return p.model; }, model.models, "models", ModelObjectJson);
+}
+
+// Takes the entries flagged in `goes` out of `entries` and puts in those that `comes` (sorted,
+// each to go after the old entry `after`, -1: first), adding the operations to `patch` under
+// `path`: removes from the last, then adds from the first. `owners` runs beside `entries`; each
+// owner's place in the list (`at[list]`) follows its entry. Each entry after the first that
+// goes or comes is moved once per kind.
+template <class Entries, class Owners, class Comes, class Part, class ToJson>
+void Reshape(Entries& entries, Owners& owners, std::size_t list, const std::vector<bool>& goes,
+             Comes& comes, Part part, const std::string& path, ToJson toJson, json& patch) {
+  auto move = [&](std::size_t from, std::size_t to) {
+    entries[to] = std::move(entries[from]);
+    owners[to] = owners[from];
+    owners[to]->at[list] = static_cast<int>(to);
+  };
+  if (!goes.empty()) {
+    std::size_t first = goes.size();
+    for (std::size_t i = goes.size(); i-- > 0;) {
+      if (!goes[i]) continue;
+      patch.push_back({{"op", "remove"}, {"path", path + std::to_string(i)}});
+      first = i;
+    }
+    // What stays closes up; an entry that comes after one that moved follows it.
+    std::size_t next = 0, to = first;
+    while (next < comes.size() && comes[next].after < static_cast<int>(first)) ++next;
+    for (std::size_t i = first; i < entries.size(); ++i) {
+      if (goes[i]) {
+        owners[i]->at[list] = -1;
+        continue;
+      }
+      for (; next < comes.size() && comes[next].after == static_cast<int>(i); ++next) {
+        comes[next].after = static_cast<int>(to);
+      }
+      if (to != i) move(i, to);
+      ++to;
+    }
+    entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(to), entries.end());
+    owners.resize(to);
+  }
+  if (comes.empty()) return;
+  for (std::size_t k = 0; k < comes.size(); ++k) {
+    patch.push_back({{"op", "add"},
+                     {"path", path + std::to_string(comes[k].after + 1 + static_cast<int>(k))},
+                     {"value", toJson(*part(comes[k].looked->parts))}});
+  }
+  // From the back: each entry moves up by the number of those that come before it.
+  std::size_t from = entries.size();
+  entries.resize(from + comes.size());
+  owners.resize(from + comes.size());
+  std::size_t to = entries.size();
+  for (std::size_t k = comes.size(); k-- > 0;) {
+    for (; from > static_cast<std::size_t>(comes[k].after + 1);) move(--from, --to);
+    --to;
+    entries[to] = std::move(*part(comes[k].looked->parts));
+    owners[to] = comes[k].looked->place;
+    owners[to]->at[list] = static_cast<int>(to);
+  }
+}
+
+// Steps back through the objects in load order (Runtime::ForEachObject's order, backwards)
+// from one of them, taking an object switched off as one step: nothing under it shows.
+class Backwards {
+ public:
+  Backwards(const engine::Runtime& runtime, const Object& from) {
+    for (const auto& scene : runtime.LoadedScenes()) tops_.push_back(&scene->Roots());
+    tops_.push_back(&runtime.KeptObjects());
+    std::vector<const Object*> chain;
+    for (const Object* o = &from; o; o = o->Parent()) chain.push_back(o);
+    const Object* root = chain.back();
+    top_ = tops_.size() - 1;
+    for (std::size_t i = 0; i + 1 < tops_.size(); ++i) {
+      if (runtime.LoadedScenes()[i].get() == root->GetScene()) top_ = i;
+    }
+    const std::vector<std::shared_ptr<Object>>* siblings = tops_[top_];
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+      const auto at = std::find_if(siblings->begin(), siblings->end(),
+                                   [&](const auto& o) { return o.get() == *it; });
+      if (at == siblings->end()) {
+        levels_.clear();
+        return;
+      }
+      levels_.push_back({siblings, static_cast<std::size_t>(at - siblings->begin())});
+      siblings = &(*it)->Children();
+    }
+  }
+  // False when `from` was not found where it belongs.
+  bool Found() const { return !levels_.empty(); }
+  // The object before the last one stepped to (at first `from`), or nullptr at the start.
+  const Object* Step() {
+    if (levels_.empty()) return nullptr;
+    if (Level& level = levels_.back(); level.index > 0) {
+      --level.index;
+      return Last();
+    }
+    if (levels_.size() > 1) {
+      levels_.pop_back();
+      return Current();
+    }
+    while (top_ > 0) {
+      if (!tops_[--top_]->empty()) {
+        levels_.back() = {tops_[top_], tops_[top_]->size() - 1};
+        return Last();
+      }
+    }
+    levels_.clear();
+    return nullptr;
+  }
+
+ private:
+  struct Level {
+    const std::vector<std::shared_ptr<Object>>* siblings;
+    std::size_t index;
+  };
+  const Object* Current() const { return (*levels_.back().siblings)[levels_.back().index].get(); }
+  // The current object's last in load order: the last of its last child, and so on.
+  const Object* Last() {
+    const Object* o = Current();
+    while (o->ActiveSelf() && !o->IsDestroyed() && !o->Children().empty()) {
+      levels_.push_back({&o->Children(), o->Children().size() - 1});
+      o = Current();
+    }
+    return o;
+  }
+
+  std::vector<const std::vector<std::shared_ptr<Object>>*> tops_;  // the scenes' roots, the kept
+  std::size_t top_ = 0;
+  std::vector<Level> levels_;  // the current object's siblings and its index, from the top down
+};
+
 }  // namespace
 
 const ScreenNode* ScreenModel::Node(int id) const {
@@ -329,11 +474,38 @@ ScreenModelBuilder::Parts ScreenModelBuilder::PartsOf(Object& o) {
 const Object* ScreenModelBuilder::ShownWebObject() const {
   // The first view on show, else the first there is.
   const engine::WebView* shown = nullptr;
-  for (const Object* o : webViews_) {
-    const auto* web = o->GetComponent<engine::WebView>();
-    if (!shown || (!shown->visible && web->visible)) shown = web;
+  for (const ObjectKey& key : webViews_) {
+    const auto o = key.lock();
+    const auto* web = o ? o->GetComponent<engine::WebView>() : nullptr;
+    if (web && (!shown || (!shown->visible && web->visible))) shown = web;
   }
   return shown ? &shown->GetObject() : nullptr;
+}
+
+bool ScreenModelBuilder::HoldersStand(const std::vector<std::weak_ptr<Object>>& objects) const {
+  using Holds = bool (*)(const Object&);
+  const Holds web = [](const Object& o) {
+    const auto* view = o.GetComponent<engine::WebView>();
+    return view && view->Enabled();
+  };
+  const Holds plane = [](const Object& o) { return o.GetComponent<engine::ARPlane>() != nullptr; };
+  const std::pair<const std::vector<ObjectKey>*, Holds> kept[] = {
+      {&webViews_, web}, {&roleHolders_, &app::HasScreenRoles}, {&arPlanes_, plane}};
+  for (const auto& [list, holds] : kept) {
+    for (const ObjectKey& key : *list) {
+      const auto o = key.lock();
+      if (!o || !o->ActiveInHierarchy() || !holds(*o)) return false;
+    }
+    for (const auto& weak : objects) {
+      const auto o = weak.lock();
+      if (!o || !o->ActiveInHierarchy() || !holds(*o)) continue;
+      if (std::none_of(list->begin(), list->end(),
+                       [&](const ObjectKey& key) { return key.lock() == o; })) {
+        return false;
+      }
+    }
+  }
+  return true;
 }
 
 void ScreenModelBuilder::FillWhole(ScreenModel& model) {
@@ -346,7 +518,9 @@ void ScreenModelBuilder::FillWhole(ScreenModel& model) {
   model.paused = engine::AudioPaused(rt);
 
   app::ScreenRoles roles;
-  for (const Object* o : roleHolders_) app::NoteScreenRoles(*o, roles);
+  for (const ObjectKey& key : roleHolders_) {
+    if (const auto o = key.lock()) app::NoteScreenRoles(*o, roles);
+  }
   model.workoutRunning = roles.workoutRunning;
   model.progressScreen = roles.progressScreen;
   model.unsaved = rt.GetPrefs().HasDirty();
@@ -401,7 +575,9 @@ void ScreenModelBuilder::FillWhole(ScreenModel& model) {
     for (const auto& plane : rt.Shared<engine::XrWorld>().planes) {
       ar.planes.push_back({plane.center, plane.rotation});
     }
-    for (const Object* o : arPlanes_) ar.planes.push_back({o->Position(), o->Rotation()});
+    for (const ObjectKey& key : arPlanes_) {
+      if (const auto o = key.lock()) ar.planes.push_back({o->Position(), o->Rotation()});
+    }
     if (const auto* placement = rt.FindObjectOfType<app::ARPlacement>()) {
       const Object* marker = placement->placementIndicator.ObjectOrNull();
       if (marker && marker->ActiveInHierarchy()) {
@@ -416,23 +592,23 @@ ScreenModel ScreenModelBuilder::Build() {
   engine::Runtime& rt = driver_.GetRuntime();
   NodeIds& ids = driver_.Ids();
   rt.TakeShownChanges();  // every object is looked at now
-  structure_ = rt.StructureVersion();
   places_.clear();
+  for (auto& owners : owners_) owners.clear();
   webViews_.clear();
   roleHolders_.clear();
   arPlanes_.clear();
   rt.ForEachObject([&](Object& o) {
     if (!o.ActiveInHierarchy()) return true;
     if (auto* web = o.GetComponent<engine::WebView>(); web && web->Enabled()) {
-      webViews_.push_back(&o);
+      webViews_.push_back(o.weak_from_this());
     }
-    if (app::HasScreenRoles(o)) roleHolders_.push_back(&o);
-    if (o.GetComponent<engine::ARPlane>()) arPlanes_.push_back(&o);
+    if (app::HasScreenRoles(o)) roleHolders_.push_back(o.weak_from_this());
+    if (o.GetComponent<engine::ARPlane>()) arPlanes_.push_back(o.weak_from_this());
     return true;
   });
   webObject_ = ShownWebObject();
   app::ScreenRoles roles;
-  for (const Object* o : roleHolders_) app::NoteScreenRoles(*o, roles);
+  for (const ObjectKey& key : roleHolders_) app::NoteScreenRoles(*key.lock(), roles);
   timers_.clear();
   for (const Object* timer : roles.timers) timers_.push_back(ids.IdOf(*timer));
   std::sort(timers_.begin(), timers_.end());
@@ -441,19 +617,15 @@ ScreenModel ScreenModelBuilder::Build() {
   rt.ForEachObject([&](Object& o) {
     if (!o.ActiveInHierarchy()) return true;
     Parts parts = PartsOf(o);
-    Place place;
-    auto put = [](auto& part, auto& list, int& at) {
-      if (!part) return;
-      at = static_cast<int>(list.size());
-      list.push_back(std::move(*part));
-    };
-    put(parts.node, model.nodes, place.node);
-    put(parts.video, model.videos, place.video);
-    put(parts.audio, model.audio, place.audio);
-    put(parts.model, model.models, place.model);
-    if (place.node >= 0 || place.video >= 0 || place.audio >= 0 || place.model >= 0) {
-      places_[&o] = place;
-    }
+    if (!parts.node && !parts.video && !parts.audio && !parts.model) return true;
+    Place& place = places_[o.weak_from_this()];
+    ForEachList(model, [&](std::size_t list, auto part, auto& entries, const char*, auto) {
+      auto& p = part(parts);
+      if (!p) return;
+      place.at[list] = static_cast<int>(entries.size());
+      entries.push_back(std::move(*p));
+      owners_[list].push_back(&place);
+    });
     return true;
   });
   FillWhole(model);
@@ -481,56 +653,152 @@ nlohmann::json ScreenModelBuilder::Rebuild(ScreenModel& model) {
 
 nlohmann::json ScreenModelBuilder::Update(ScreenModel& model) {
   engine::Runtime& rt = driver_.GetRuntime();
-  const std::vector<std::weak_ptr<Object>> changed = rt.TakeShownChanges();
-  if (rt.StructureVersion() != structure_ || ShownWebObject() != webObject_) {
+  const engine::Runtime::ShownChanges changes = rt.TakeShownChanges();
+  if (changes.all || !HoldersStand(changes.objects) || ShownWebObject() != webObject_) {
     return Rebuild(model);
   }
   {
     // Which texts are timers decides the nodes' roles.
     app::ScreenRoles roles;
-    for (const Object* o : roleHolders_) app::NoteScreenRoles(*o, roles);
+    for (const ObjectKey& key : roleHolders_) app::NoteScreenRoles(*key.lock(), roles);
     std::vector<int> timers;
     for (const Object* timer : roles.timers) timers.push_back(driver_.Ids().IdOf(*timer));
     std::sort(timers.begin(), timers.end());
     if (timers != timers_) return Rebuild(model);
   }
 
-  // The changed objects' parts, all looked at before any is put in: when one came or went,
-  // the lists' order changes and the model is built whole from the one of before.
+  // The changed objects looked at again, and the parent of each whose parts changed (a button
+  // shows its first child's text), all before anything is put in.
   struct Looked {
-    Parts parts;
-    Place place;
+    std::weak_ptr<Object> object;
+    Parts parts;   // what it shows now
+    Place* place;  // where its parts were, or nullptr
+    bool comes;    // one of its parts comes into a list
   };
   std::vector<Looked> looked;
-  auto stays = [](const auto& part, int at) { return part.has_value() == (at >= 0); };
-  for (const auto& weak : changed) {
+  std::vector<std::weak_ptr<Object>> queue = changes.objects;
+  std::set<const Object*> queued;
+  for (const auto& weak : queue) {
+    if (const auto o = weak.lock()) queued.insert(o.get());
+  }
+  std::array<std::vector<bool>, kLists> gone;  // by index in the model's lists: parts that go
+  bool moves = false;                          // a part comes or goes
+  for (std::size_t i = 0; i < queue.size(); ++i) {
+    const std::weak_ptr<Object> weak = queue[i];
     const std::shared_ptr<Object> o = weak.lock();
-    if (!o || !o->ActiveInHierarchy()) continue;  // shows nothing, before or now
-    const auto found = places_.find(o.get());
-    Looked l{PartsOf(*o), found != places_.end() ? found->second : Place{}};
-    if (!stays(l.parts.node, l.place.node) || !stays(l.parts.video, l.place.video) ||
-        !stays(l.parts.audio, l.place.audio) || !stays(l.parts.model, l.place.model)) {
-      return Rebuild(model);
+    const auto found = places_.find(weak);
+    Looked l{weak, o && o->ActiveInHierarchy() ? PartsOf(*o) : Parts{},
+             found != places_.end() ? &found->second : nullptr, false};
+    bool changed = false;
+    ForEachList(model, [&](std::size_t list, auto part, auto& entries, const char*, auto) {
+      const auto& p = part(l.parts);
+      const int at = l.place ? l.place->at[list] : -1;
+      if (at >= 0 && p) {
+        changed = changed || !(entries[static_cast<std::size_t>(at)] == *p);
+      } else if (at >= 0) {
+        if (gone[list].empty()) gone[list].resize(entries.size());
+        gone[list][static_cast<std::size_t>(at)] = true;
+        changed = moves = true;
+      } else if (p) {
+        changed = moves = l.comes = true;
+      }
+    });
+    if (!l.place && !l.comes) continue;  // shows nothing, before or now
+    if (changed && o && o->Parent() && queued.insert(o->Parent()).second) {
+      queue.push_back(o->Parent()->weak_from_this());
     }
     looked.push_back(std::move(l));
   }
 
-  json patch = json::array();
-  // Puts `part` at `at` of `list`, adding the difference to the patch.
-  auto put = [&](auto& part, auto& list, int at, const char* name, auto toJson) {
-    if (!part) return;
-    auto& old = list[static_cast<std::size_t>(at)];
-    if (old == *part) return;
-    const json ops =
-        json::diff(toJson(old), toJson(*part), "/" + std::string(name) + "/" + std::to_string(at));
-    for (const json& op : ops) patch.push_back(op);
-    old = std::move(*part);
+  // Where each part that comes goes: after the entry of the nearest object before its own in
+  // load order that keeps one in that list (`after`, -1: first), and then in load order
+  // (`steps` from that object, counted as Backwards steps).
+  struct Coming {
+    int after;
+    long steps;
+    Looked* looked;
   };
+  std::array<std::vector<Coming>, kLists> coming;
+  struct Anchor {
+    bool known = false;
+    int after = -1;
+    long steps = 0;
+  };
+  std::map<const Object*, std::array<Anchor, kLists>> placed;  // the comers, as they are placed
   for (Looked& l : looked) {
-    put(l.parts.node, model.nodes, l.place.node, "nodes", NodeJson);
-    put(l.parts.video, model.videos, l.place.video, "videos", ClipJson);
-    put(l.parts.audio, model.audio, l.place.audio, "audio", ClipJson);
-    put(l.parts.model, model.models, l.place.model, "models", ModelObjectJson);
+    if (!l.comes) continue;
+    const std::shared_ptr<Object> o = l.object.lock();
+    std::array<Anchor, kLists>& anchors = placed[o.get()];
+    std::size_t open = 0;  // lists still looked for
+    ForEachList(model, [&](std::size_t list, auto part, auto&, const char*, auto) {
+      if (part(l.parts) && (!l.place || l.place->at[list] < 0)) ++open;
+    });
+    Backwards back(rt, *o);
+    if (!back.Found()) return Rebuild(model);
+    for (long steps = 1; open > 0; ++steps) {
+      const Object* before = back.Step();
+      const auto earlier = before ? placed.find(before) : placed.end();
+      const auto kept =
+          before && before->ActiveSelf() ? places_.find(before->weak_from_this()) : places_.end();
+      ForEachList(model, [&](std::size_t list, auto part, auto&, const char*, auto) {
+        Anchor& anchor = anchors[list];
+        if (anchor.known || !part(l.parts) || (l.place && l.place->at[list] >= 0)) return;
+        if (!before) {
+          anchor = {true, -1, steps};
+        } else if (earlier != placed.end() && earlier->second[list].known) {
+          anchor = {true, earlier->second[list].after, earlier->second[list].steps + steps};
+        } else if (kept != places_.end()) {
+          const int at = kept->second.at[list];
+          if (at >= 0 && (gone[list].empty() || !gone[list][static_cast<std::size_t>(at)])) {
+            anchor = {true, at, steps};
+          }
+        }
+        if (anchor.known) {
+          --open;
+          coming[list].push_back({anchor.after, anchor.steps, &l});
+        }
+      });
+    }
+  }
+
+  json patch = json::array();
+  // The parts that stay, changed in place at the indices of before; then those that go are
+  // removed (from the last), and those that come are added (from the first).
+  for (Looked& l : looked) {
+    ForEachList(model,
+                [&](std::size_t list, auto part, auto& entries, const char* name, auto toJson) {
+                  auto& p = part(l.parts);
+                  const int at = l.place ? l.place->at[list] : -1;
+                  if (at < 0 || !p) return;
+                  auto& old = entries[static_cast<std::size_t>(at)];
+                  if (old == *p) return;
+                  const std::string path = "/" + std::string(name) + "/" + std::to_string(at);
+                  for (const json& op : json::diff(toJson(old), toJson(*p), path))
+                    patch.push_back(op);
+                  old = std::move(*p);
+                });
+  }
+  if (moves) {
+    for (Looked& l : looked) {
+      if (!l.place) l.place = &places_[l.object];
+    }
+    ForEachList(model,
+                [&](std::size_t list, auto part, auto& entries, const char* name, auto toJson) {
+                  const std::vector<bool>& goes = gone[list];
+                  std::vector<Coming>& comes = coming[list];
+                  if (goes.empty() && comes.empty()) return;
+                  std::sort(comes.begin(), comes.end(), [](const Coming& a, const Coming& b) {
+                    return std::tie(a.after, a.steps) < std::tie(b.after, b.steps);
+                  });
+                  Reshape(entries, owners_[list], list, goes, comes, part,
+                          "/" + std::string(name) + "/", toJson, patch);
+                });
+    for (const Looked& l : looked) {
+      const auto& at = l.place->at;
+      if (std::all_of(at.begin(), at.end(), [](int i) { return i < 0; })) {
+        places_.erase(places_.find(l.object));
+      }
+    }
   }
 
   ScreenModel whole;

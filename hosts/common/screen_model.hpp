@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -206,12 +207,15 @@ class ScreenModelBuilder {
   // the change as a JSON Patch against its ToJson() of before (empty: nothing shows otherwise;
   // the frame count and time then stay as they were). Only the objects whose shown state
   // changed (Runtime::TakeShownChanges) are looked at again, with the few values of the whole
-  // screen (scene, pause, roles, web view, camera, AR world, one-shots). After a change of
-  // structure, or when which objects show at all changed, it builds the model whole and diffs
-  // the two.
+  // screen (scene, pause, roles, web view, camera, AR world, one-shots); the parts of objects
+  // that came or went are put in or taken out at their place in load order. After a scene
+  // load, or a change of which objects hold web views, roles or AR planes, it builds the model
+  // whole and compares the two.
   nlohmann::json Update(ScreenModel& model);
 
  private:
+  // The model's lists of parts, one entry at most per object, in load order.
+  enum List { kNodes, kVideos, kAudio, kModels, kLists };
   // What one object adds to the model.
   struct Parts {
     std::optional<ScreenNode> node;
@@ -220,12 +224,16 @@ class ScreenModelBuilder {
   };
   // Where an object's parts are in the model's lists (-1: not there).
   struct Place {
-    int node = -1, video = -1, audio = -1, model = -1;
+    std::array<int, kLists> at{-1, -1, -1, -1};
   };
+  using ObjectKey = std::weak_ptr<const engine::Object>;
   Parts PartsOf(engine::Object& o);
   // The values of the whole screen: everything but the objects' parts.
   void FillWhole(ScreenModel& model);
   const engine::Object* ShownWebObject() const;
+  // Whether the objects that hold web views, roles and AR planes are still those kept, with
+  // the changed `objects` looked at.
+  bool HoldersStand(const std::vector<std::weak_ptr<engine::Object>>& objects) const;
   nlohmann::json Rebuild(ScreenModel& model);
 
   Driver& driver_;
@@ -234,14 +242,14 @@ class ScreenModelBuilder {
   long startsSeen_ = 0;              // the latest engine::ClipStarts number looked at
   std::vector<ScreenOneShot> oneShots_;
   long nextOneShot_ = 1;
-  // Kept from the last Build, while the structure stays at structure_.
-  std::uint64_t structure_ = ~std::uint64_t{0};
-  std::map<const engine::Object*, Place> places_;
-  std::vector<const engine::Object*> webViews_;     // active objects with an enabled WebView
-  std::vector<const engine::Object*> roleHolders_;  // see app::HasScreenRoles
-  std::vector<const engine::Object*> arPlanes_;     // active objects with an ARPlane
-  const engine::Object* webObject_ = nullptr;       // the web view's object on show
-  std::vector<int> timers_;                         // the ids of the nodes that are timers
+  // Kept from the last Build, and kept up to date by Update.
+  std::map<ObjectKey, Place, std::owner_less<>> places_;  // objects with parts in the model
+  std::array<std::vector<Place*>, kLists> owners_;        // each list's entries' places
+  std::vector<ObjectKey> webViews_;                       // active objects with an enabled WebView
+  std::vector<ObjectKey> roleHolders_;                    // see app::HasScreenRoles
+  std::vector<ObjectKey> arPlanes_;                       // active objects with an ARPlane
+  const engine::Object* webObject_ = nullptr;             // the web view's object on show
+  std::vector<int> timers_;                               // the ids of the nodes that are timers
 };
 
 }  // namespace host

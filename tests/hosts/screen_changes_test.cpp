@@ -195,10 +195,122 @@ const Change kChanges[] = {
        w.C<engine::Text>("Canvas/Play").SetText("Ya");
        w.C<engine::UiRect>("Canvas/Progress").SetColor("#FFFFFFFF");
      }},
+    // Changes of structure: the parts of what comes or goes are put in or taken out at their
+    // place.
     {"an object switched on", {}, [](World& w) { w.O("Canvas/Secret").SetActive(true); }},
+    {"a subtree in the middle switched off (a button and its label)",
+     {},
+     [](World& w) { w.O("Canvas/All").SetActive(false); }},
+    {"a subtree in the middle switched on", [](World& w) { w.O("Canvas/All").SetActive(false); },
+     [](World& w) { w.O("Canvas/All").SetActive(true); }},
+    {"a button's label switched off",
+     {},
+     [](World& w) { w.O("Canvas/All/Label").SetActive(false); }},
     {"an object destroyed",
      {},
      [](World& w) { w.app.GetRuntime().DestroyNow(w.O("Canvas/Title")); }},
+    {"a subtree destroyed at the end of the frame",
+     {},
+     [](World& w) {
+       w.app.GetRuntime().Destroy(w.O("Canvas/All"));
+       w.driver.Frame(1.0 / 60);
+     }},
+    {"a button's label destroyed",
+     {},
+     [](World& w) { w.app.GetRuntime().DestroyNow(w.O("Canvas/All/Label")); }},
+    {"a child added in the middle",
+     {},
+     [](World& w) {
+       engine::Object& o = w.app.GetRuntime().CreateObject("Pista", &w.O("Canvas/Stop"));
+       o.AddComponent<engine::Text>().SetText("pista");
+     }},
+    {"a child added after a subtree that is off",
+     {},
+     [](World& w) {
+       engine::Object& o = w.app.GetRuntime().CreateObject("Pie", &w.O("Canvas"));
+       o.AddComponent<engine::UiRect>().SetColor("#000000FF");
+     }},
+    {"a first child given to a button (its label)",
+     {},
+     [](World& w) {
+       w.app.GetRuntime().CreateObject("Etiqueta", &w.O("Note")).AddComponent<engine::Text>();
+     }},
+    {"a template instantiated",
+     {},
+     [](World& w) {
+       w.app.GetRuntime().Instantiate(Asset<engine::Template>(engine::AssetKind::Template, "Dot"),
+                                      {0, 0, 0}, {});
+     }},
+    {"a component attached to an object that showed nothing",
+     {},
+     [](World& w) { w.O("Canvas").AddComponent<engine::Image>(); }},
+    {"a rectangle attached above a text and a model that have none (their rectangle, stage)",
+     [](World& w) {
+       engine::Object& pin = w.app.GetRuntime().CreateObject("Pin", &w.O("Note"));
+       pin.AddComponent<engine::Text>();
+       pin.AddComponent<engine::Model>().SetModel(
+           Asset<engine::ModelAsset>(engine::AssetKind::Model, "coach"));
+     },
+     [](World& w) { w.O("Note").AddComponent<engine::UiRect>(); }},
+    {"a text switched off",
+     {},
+     [](World& w) { w.C<engine::Text>("Canvas/Footer").SetEnabled(false); }},
+    {"a text switched on", [](World& w) { w.C<engine::Text>("Canvas/Footer").SetEnabled(false); },
+     [](World& w) { w.C<engine::Text>("Canvas/Footer").SetEnabled(true); }},
+    {"a model, an audio source and a video switched off",
+     {},
+     [](World& w) {
+       for (const char* path : {"Coach", "Music", "Video"}) w.O(path).SetActive(false);
+     }},
+    {"a model switched on", [](World& w) { w.O("Coach").SetActive(false); },
+     [](World& w) { w.O("Coach").SetActive(true); }},
+    {"several in one frame, with texts changed",
+     [](World& w) { w.O("Canvas/Secret").SetActive(false); },
+     [](World& w) {
+       w.C<engine::Text>("Canvas/Play").SetText("Ya");
+       w.O("Canvas/All").SetActive(false);
+       w.O("Canvas/Secret").SetActive(true);
+       w.C<engine::Text>("Canvas/Secret").SetText("Visto");
+       w.app.GetRuntime().DestroyNow(w.O("Canvas/Title"));
+       w.app.GetRuntime().CreateObject("Pista", &w.O("Canvas/Stop")).AddComponent<engine::Text>();
+       w.O("Music").SetActive(false);
+       w.O("Canvas/Footer").SetActive(false);
+       w.C<engine::InputField>("Canvas/Name").SetEnabled(false);
+       w.O("Coach").SetActive(false);
+       w.O("Coach").SetActive(true);
+       w.O("Coach").SetPosition({0, 0, 2});
+     }},
+    {"a subtree switched off and on again in one frame",
+     {},
+     [](World& w) {
+       w.O("Canvas/All").SetActive(false);
+       w.O("Canvas/All").SetActive(true);
+       w.C<engine::Text>("Canvas/All/Label").SetText("Todos");
+     }},
+    {"an object switched on and off again in one frame",
+     {},
+     [](World& w) {
+       w.O("Canvas/Secret").SetActive(true);
+       w.O("Canvas/Secret").SetActive(false);
+       w.C<engine::Text>("Canvas/Play").SetText("Ya");
+     }},
+    {"in an object kept across scenes, after the scene's",
+     [](World& w) {
+       w.app.GetRuntime().Keep(w.O("Canvas"));
+       w.O("Canvas/All").SetActive(false);
+     },
+     [](World& w) {
+       w.O("Canvas/All").SetActive(true);
+       w.O("Canvas/Footer").SetActive(false);
+       w.app.GetRuntime().CreateObject("Abajo", &w.O("Canvas")).AddComponent<engine::Text>();
+     }},
+    {"more objects than the runtime lists (a whole build)",
+     {},
+     [](World& w) {
+       for (int i = 0; i < 5000; ++i) {
+         w.app.GetRuntime().CreateObject("Fila", &w.O("Canvas/Stop")).AddComponent<engine::Text>();
+       }
+     }},
 };
 
 TEST(ScreenChanges, EveryChangeOfWhatShowsReachesAnUpdateAsAPatch) {
@@ -231,12 +343,12 @@ TEST(ScreenChanges, NothingChangedPatchesNothing) {
   w.C<engine::Text>("Canvas/Play").SetText("Jugar");
   w.C<engine::Image>("Canvas/Progress").SetFillAmount(0.5f);
   w.O("Coach").SetPosition(w.O("Coach").Position());
-  EXPECT_TRUE(w.app.GetRuntime().TakeShownChanges().empty());
+  EXPECT_TRUE(w.app.GetRuntime().TakeShownChanges().objects.empty());
   EXPECT_TRUE(w.models.Update(shown).empty());
   EXPECT_EQ(shown.ToJson(), before);  // the frame count and time too
 }
 
-TEST(ScreenChanges, TheRuntimeListsEachChangedObjectOnceUntilTheStructureChanges) {
+TEST(ScreenChanges, TheRuntimeListsEachChangedObjectOnceUntilASceneLoads) {
   World w;
   engine::Runtime& rt = w.app.GetRuntime();
   rt.TakeShownChanges();
@@ -245,15 +357,31 @@ TEST(ScreenChanges, TheRuntimeListsEachChangedObjectOnceUntilTheStructureChanges
   w.O("Coach").SetPosition({0, 0, 1});
   auto changes = rt.TakeShownChanges();
   // A text tells its parent too: a button shows its child's text as its label.
-  ASSERT_EQ(changes.size(), 3u);
-  EXPECT_EQ(changes[0].lock().get(), &w.O("Canvas/Play"));
-  EXPECT_EQ(changes[1].lock().get(), &w.O("Canvas"));
-  EXPECT_EQ(changes[2].lock().get(), &w.O("Coach"));
-  EXPECT_TRUE(rt.TakeShownChanges().empty());
-  // A change of structure makes a front end look at everything: the list starts again.
+  EXPECT_FALSE(changes.all);
+  ASSERT_EQ(changes.objects.size(), 3u);
+  EXPECT_EQ(changes.objects[0].lock().get(), &w.O("Canvas/Play"));
+  EXPECT_EQ(changes.objects[1].lock().get(), &w.O("Canvas"));
+  EXPECT_EQ(changes.objects[2].lock().get(), &w.O("Coach"));
+  EXPECT_TRUE(rt.TakeShownChanges().objects.empty());
+  // Switching an object off lists it with the objects below it whose components it switched
+  // off; destroying one lists its parent too, which loses a child.
+  w.O("Canvas/All").SetActive(false);
+  w.app.GetRuntime().DestroyNow(w.O("Canvas/Title"));
+  changes = rt.TakeShownChanges();
+  EXPECT_FALSE(changes.all);
+  std::vector<std::string> listed;
+  for (const auto& weak : changes.objects) {
+    const auto o = weak.lock();
+    listed.push_back(o ? o->Path() : "(freed)");
+  }
+  EXPECT_EQ(listed,
+            (std::vector<std::string>{"Canvas/All", "Canvas/All/Label", "(freed)", "Canvas"}));
+  // A scene load makes a front end look at everything.
   w.C<engine::Text>("Canvas/Play").SetText("Tres");
-  w.O("Canvas/Secret").SetActive(true);
-  EXPECT_TRUE(rt.TakeShownChanges().empty());
+  EXPECT_EQ(rt.LoadSceneNow("Other"), "");
+  changes = rt.TakeShownChanges();
+  EXPECT_TRUE(changes.all);
+  EXPECT_TRUE(changes.objects.empty());
 }
 
 TEST(ScreenChanges, APublisherSendsAChangeAsAPatchOfThatNodeAlone) {
