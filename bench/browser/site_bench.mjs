@@ -10,6 +10,7 @@
 // counted: screen events and their bytes; the limit is none). It exits 1 when a verdict is not
 // ok. `--only=visit` or `--only=idle` runs one of the two.
 
+import { readdirSync, readFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -59,8 +60,29 @@ async function firstVisit(browser, origin, rate) {
   }
 }
 
+// The processor seconds (user and system) of every process under `pid` (not its own), from /proc.
+function cpuSeconds(pid) {
+  const stats = new Map();
+  for (const name of readdirSync("/proc")) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const text = readFileSync(`/proc/${name}/stat`, "utf8");
+      const fields = text.slice(text.lastIndexOf(")") + 2).split(" ");
+      stats.set(Number(name), { parent: Number(fields[1]), ticks: Number(fields[11]) + Number(fields[12]) });
+    } catch {
+      // gone meanwhile
+    }
+  }
+  const under = (p) => p === pid || (stats.has(p) && p > 1 && under(stats.get(p).parent));
+  let ticks = 0;
+  for (const [p, s] of stats) if (p !== pid && under(p)) ticks += s.ticks;
+  return ticks / 100; // USER_HZ
+}
+
 // The Worker's screen events (count and bytes) over IDLE_SECONDS on the main menu, nothing
-// pressed: every message the page gets from the app's Worker is counted from the page's start.
+// pressed: every message the page gets from the app's Worker is counted from the page's start;
+// and the processor time of the whole browser meanwhile (every process this one started: the
+// page's, the Worker's, the GPU's), as a share of one core.
 async function idleMenu(browser, origin) {
   const context = await browser.newContext(phone);
   try {
@@ -85,9 +107,12 @@ async function idleMenu(browser, origin) {
     // The menu's first frames (the section it restores) are past once a frame was drawn.
     await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
     const before = await page.evaluate(() => ({ ...window.workerEvents }));
+    const cpuBefore = cpuSeconds(process.pid);
     await page.waitForTimeout(IDLE_SECONDS * 1000);
+    const cpu = cpuSeconds(process.pid) - cpuBefore;
     const after = await page.evaluate(() => ({ ...window.workerEvents }));
-    return { count: after.count - before.count, bytes: after.bytes - before.bytes };
+    return { count: after.count - before.count, bytes: after.bytes - before.bytes,
+             cpu: cpu / IDLE_SECONDS };
   } finally {
     await context.close();
   }
@@ -130,6 +155,10 @@ try {
     rows.push([`idle main menu, the Worker's screen events over ${IDLE_SECONDS} s`,
                `${perSecond(idle.count)} events/s, ${perSecond(idle.bytes)} B/s`, "-", "none", "-",
                idle.count === 0]);
+    // Shown, with no limit of its own: a blank page's share in the same browser was no steady
+    // baseline (7-8% of a core right after the launch, above the idle app's).
+    rows.push([`idle main menu, the whole browser's processor time over ${IDLE_SECONDS} s`,
+               `${(idle.cpu * 100).toFixed(1)}% of a core`, "-", "-", "-", true]);
     ok &&= idle.count === 0;
   }
   console.log("| goal | measured | baseline | limit | ratio | verdict |");

@@ -111,6 +111,10 @@ void Driver::KeepAhead() {
   if (clock_) clockStart_ = std::min(clockStart_, clock_->Now() - seconds_);
 }
 
+bool Driver::Idle() {
+  return !runtime_.FramesHaveWork() && runtime_.Shared<engine::Touches>().touches.empty();
+}
+
 engine::Object* Driver::Find(const NodeRef& node) const {
   if (const int* id = std::get_if<int>(&node)) return ids_.Find(*id);
   return runtime_.FindPath(std::get<std::string>(node));

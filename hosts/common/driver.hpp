@@ -104,6 +104,10 @@ class Driver {
   void CatchUp();
   // After frames run ahead of the clock (a script's `frames`), time goes on from there.
   void KeepAhead();
+  // Whether a frame would do nothing but move the clocks on: nothing scheduled (no hook,
+  // routine, clip, fetch or destruction waiting) and no finger down. A host that follows a
+  // clock may then look less often, until an input.
+  bool Idle();
 
   // The object a node names, or nullptr.
   engine::Object* Find(const NodeRef& node) const;

@@ -10,12 +10,12 @@
 //
 // | what               | serve                              | the Worker                         |
 // |--------------------|------------------------------------|------------------------------------|
-// | an input's way in  | HTTP on server threads, queued for | a message, applied at once between |
-// |                    | the frame thread (503 when full or | two ticks                          |
-// |                    | not taken in time)                 |                                    |
-// | frames             | its own thread, asleep while idle  | the Worker's 60 Hz timer calls     |
-// |                    |                                    | Tick (idle: a look that finds      |
-// |                    |                                    | nothing changed, nothing posted)   |
+// | an input's way in  | HTTP on server threads, queued for | a message, applied at once (after  |
+// |                    | the frame thread (503 when full or | the frames due by then) between    |
+// |                    | not taken in time)                 | two ticks                          |
+// | frames             | its own thread; while idle it      | the Worker's timer calls Tick 60   |
+// |                    | sleeps until an input, looking for | times a second, 4 while idle until |
+// |                    | a stop 4 times a second            | an input (posting nothing then)    |
 // | the progress       | an input like the others, answered | read at once (it changes nothing), |
 // | export             | after the next look                | never waits                        |
 // | what the store     | commits tried again before each    | each commit an IndexedDB           |
@@ -104,6 +104,10 @@ class WorkerApp {
     return Show(false);
   }
 
+  // Whether a frame would do nothing but move the clocks on (nothing scheduled, no finger
+  // down): the Worker may then tick less often until an input.
+  bool Idle() { return driver_->Idle(); }
+
   // Applies one input (the body `entrena serve` takes on POST /input) between frames; answers
   // {"status", "body"} as serve does, or "" when the answer waits for the first frame of a
   // scene the input loaded (TakeAnswers then gives it, after the Tick that shows that frame).
@@ -177,6 +181,10 @@ class WorkerApp {
 
   // Applies `input` and shows what it changed; its answer, or "" when it waits (see Input).
   std::string Run(web::PageInput input, Answerer answer) {
+    // Frame time is brought up to the clock first, so that an input that ends a wait (or starts
+    // a timer) happens at its own time, not at the last tick's (up to a quarter second before
+    // it while idle).
+    driver_->CatchUp();
     waiting_.push_back({web::ApplyInput(*driver_, *views_, input), answer});
     if (std::string event = Show(true); !event.empty()) pendingEvent_ = std::move(event);
     if (!waiting_.empty()) return {};
@@ -225,6 +233,7 @@ EMSCRIPTEN_BINDINGS(entrena) {
       .constructor<std::string, std::string, double, std::string>()
       .function("start", &WorkerApp::Start)
       .function("tick", &WorkerApp::Tick)
+      .function("idle", &WorkerApp::Idle)
       .function("input", &WorkerApp::Input)
       .function("takeEvent", &WorkerApp::TakeEvent)
       .function("takeAnswers", &WorkerApp::TakeAnswers)

@@ -12,7 +12,6 @@
 #include "app/state/progress_file.hpp"
 #include "app/web/sample_web_view.hpp"
 #include "engine/core/runtime.hpp"
-#include "engine/ui/input.hpp"
 #include "engine/web/web.hpp"
 #include "hosts/common/app_instance.hpp"
 #include "hosts/common/driver.hpp"
@@ -64,11 +63,6 @@ void OpenInBrowser(const std::string& url, std::ostream& err) {
   }
   // The opener returns at once; its exit is collected without waiting for it.
   if (pid > 0) waitpid(pid, nullptr, WNOHANG);
-}
-
-// Whether a frame would do nothing but move the clocks on.
-bool Idle(engine::Runtime& runtime) {
-  return !runtime.FramesHaveWork() && runtime.Shared<engine::Touches>().touches.empty();
 }
 
 }  // namespace
@@ -189,7 +183,7 @@ int Serve(const ServeOptions& options, std::ostream& out, std::ostream& err) {
     // down) frames would only move the clocks on: the thread sleeps until an input, looking
     // now and then for a stop; the frames it slept through then run at once, each with
     // nothing to do.
-    if (Idle(runtime)) {
+    if (driver.Idle()) {
       inputs.Wait(kIdleLookSeconds);
       next = real.Now();
     } else {

@@ -14,11 +14,16 @@
 importScripts("entrena.js");
 
 const FRAME_MS = 1000 / 60;
+// While the app has nothing scheduled (no timer, routine, clip or fetch, no finger down) a frame
+// would only move its clocks on: it is looked at this often instead, until an input. The frames
+// slept through then run at once, each with nothing to do.
+const IDLE_MS = 250;
 let module = null;
 let app = null;
 let db = null;
 let commits = 0;
 let timer = null;
+let period = 0; // the timer's milliseconds
 let unfinished = 0; // transactions handed over and not yet complete or aborted
 let stopping = false;
 let failedSince = false; // a transaction failed after the app handed it over
@@ -155,10 +160,19 @@ function answered() {
   for (const a of JSON.parse(list)) post({ kind: "answer", seq: waiting.shift(), status: a.status, body: a.body });
 }
 
+// Ticks every `ms` from now on (unless stopping).
+function every(ms) {
+  if (stopping || (timer !== null && ms === period)) return;
+  clearInterval(timer);
+  period = ms;
+  timer = setInterval(tick, ms);
+}
+
 function tick() {
   const text = app.tick();
   answered();
   if (text) post({ kind: "event", text });
+  every(app.idle() ? IDLE_MS : FRAME_MS);
 }
 
 // `json`: the app's answer to the input `seq`, or "" when it waits (see `waiting`).
@@ -230,7 +244,7 @@ async function start(options) {
   post({ kind: "event", text: app.whole() });
   // The browser's clock drives the frames: each runs the frames due by now (the app catches up
   // a late timer in short frames, so no time is lost).
-  if (!stopping) timer = setInterval(tick, FRAME_MS);
+  every(FRAME_MS);
 }
 
 let starting = null;
@@ -247,9 +261,14 @@ self.onmessage = (e) => {
   }
   if (m.kind === "whole" && !app) return; // the first model follows the start
   if (!app) {
-    starting?.then(() => app && !stopping && handle(m));
+    starting?.then(() => {
+      if (!app || stopping) return;
+      handle(m);
+      every(FRAME_MS);
+    });
     return;
   }
-  // Inputs go in between frames, in the order they came.
+  // Inputs go in between frames, in the order they came; frames follow at their own pace.
   handle(m);
+  every(FRAME_MS);
 };
