@@ -491,18 +491,14 @@ bool ScreenModelBuilder::HoldersStand(const std::vector<std::weak_ptr<Object>>& 
   const Holds plane = [](const Object& o) { return o.GetComponent<engine::ARPlane>() != nullptr; };
   const std::pair<const std::vector<ObjectKey>*, Holds> kept[] = {
       {&webViews_, web}, {&roleHolders_, &app::HasScreenRoles}, {&arPlanes_, plane}};
-  for (const auto& [list, holds] : kept) {
-    for (const ObjectKey& key : *list) {
-      const auto o = key.lock();
-      if (!o || !o->ActiveInHierarchy() || !holds(*o)) return false;
-    }
-    for (const auto& weak : objects) {
-      const auto o = weak.lock();
-      if (!o || !o->ActiveInHierarchy() || !holds(*o)) continue;
-      if (std::none_of(list->begin(), list->end(),
-                       [&](const ObjectKey& key) { return key.lock() == o; })) {
-        return false;
-      }
+  // Whether a holder comes or goes shows in the changed objects: it has components.
+  for (const auto& weak : objects) {
+    const auto o = weak.lock();
+    for (const auto& [list, holds] : kept) {
+      const bool listed = std::any_of(list->begin(), list->end(), [&](const ObjectKey& key) {
+        return !key.owner_before(weak) && !weak.owner_before(key);
+      });
+      if (listed != (o && o->ActiveInHierarchy() && holds(*o))) return false;
     }
   }
   return true;

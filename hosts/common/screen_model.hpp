@@ -231,8 +231,8 @@ class ScreenModelBuilder {
   // The values of the whole screen: everything but the objects' parts.
   void FillWhole(ScreenModel& model);
   const engine::Object* ShownWebObject() const;
-  // Whether the objects that hold web views, roles and AR planes are still those kept, with
-  // the changed `objects` looked at.
+  // Whether the objects that hold web views, roles and AR planes are still those kept: none of
+  // the changed `objects` came into or left one of those lists.
   bool HoldersStand(const std::vector<std::weak_ptr<engine::Object>>& objects) const;
   nlohmann::json Rebuild(ScreenModel& model);
 
