@@ -41,6 +41,13 @@ add_test(NAME make-scenes
          COMMAND python3 ${CMAKE_SOURCE_DIR}/scripts/make-scenes --check --entrena $<TARGET_FILE:entrena>)
 set_tests_properties(make-scenes PROPERTIES LABELS unit)
 
+# The generated assets match their generator; the tips video's slides keep their words inside
+# the frame (measured as drawn).
+add_test(NAME make-assets COMMAND python3 ${CMAKE_SOURCE_DIR}/scripts/make-assets --check)
+add_test(NAME make-assets.slides
+         COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/scripts/make_assets_slides_test.py)
+set_tests_properties(make-assets make-assets.slides PROPERTIES LABELS unit)
+
 # Formatting: every tracked source file as .clang-format lays it out.
 add_test(NAME format
          COMMAND sh -c "git ls-files -z '*.cpp' '*.hpp' | xargs -0 clang-format --dry-run --Werror"
