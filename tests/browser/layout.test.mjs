@@ -145,7 +145,7 @@ test("a laptop-sized window keeps the phone frame, whole and centred", async () 
 });
 
 // What a finger and an eye need on a phone held upright: every visible control at least 48 CSS
-// pixels each way (or its hit area, where a small picture is given a larger one), every visible
+// pixels each way (or its hit area, where it is drawn smaller), every visible
 // text at least 14 CSS pixels, and no text running out of its box. Run in the page and in the
 // web frame's page (laid out in the window's own pixels).
 function sizeProblems() {
@@ -188,7 +188,15 @@ function sizeProblems() {
         }
       }
       controls.push([el, r]);
-      if (r.width < 47.5 || r.height < 47.5) {
+      // Drawn smaller, its hit area: a press 23.5 px from its centre each way still lands on it.
+      const [cx, cy] = [r.left + r.width / 2, r.top + r.height / 2];
+      const lands = (x, y) => {
+        const at = doc.elementFromPoint(x, y);
+        return at !== null && (at === el || el.contains(at));
+      };
+      const wide = r.width >= 47.5 || (lands(cx - 23.5, cy) && lands(cx + 23.5, cy));
+      const tall = r.height >= 47.5 || (lands(cx, cy - 23.5) && lands(cx, cy + 23.5));
+      if (!wide || !tall) {
         problems.push(`${where}control ${name(el)} is ${r.width.toFixed(1)}x${r.height.toFixed(1)} px`);
       }
     }
@@ -308,7 +316,7 @@ const screens = [
   }],
 ];
 
-test("on a 390x844 phone every control is at least 48 px and every text at least 14 px, inside its box", async () => {
+test("on a 390x844 and a 360x640 phone every control is at least 48 px and every text at least 14 px, inside its box", async () => {
   const app = await startApp();
   try {
     const phone = await openApp(browser, app, { width: 390, height: 844, hasTouch: true });
@@ -332,6 +340,9 @@ test("on a 390x844 phone every control is at least 48 px and every text at least
         await waitForModel(other, `m.nodes.map((n) => n.path).join() === ${JSON.stringify(paths)}`);
         await shot(other, `tamano-${size}-${name}`);
       }
+      // The small phone draws the canvas at a third: its type is raised to 14 px where its box
+      // has room, its controls' hit areas reach 48 px. Its own web frame is the phone's page.
+      problems.push(...(await small.evaluate(sizeProblems)).map((p) => `360x640 ${name}: ${p}`));
     }
     assert.deepEqual(problems, []);
     assert.deepEqual(phone.problems, []);

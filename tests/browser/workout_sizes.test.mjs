@@ -1,16 +1,20 @@
-// The exercise screens at the sizes a person needs, on a 390x844 phone with touch: the timer's
-// digits at least 15% of the screen's width tall and its ring 45% across, with room between the
-// two, the coach's stage a third of the screen's height while the workout runs (the exercise list
-// gives it its room and comes back when the timer stops), every button at least 48x48 px, every
-// text at least 14 px and inside its box; while the restart question or the finish card covers
-// the screen the controls under it are out of reach. Screenshots at 390x844 and 1366x768
-// (sizes-*.png).
+// The exercise screens at the sizes a person needs, on a 390x844 and a 360x640 phone with touch:
+// the timer's digits at least 15% of the screen's width tall and its ring 45% across, with room
+// between the two, the coach's stage a third of the screen's height while the workout runs (the
+// exercise list gives it its room and comes back when the timer stops), every button at least
+// 48x48 px (or its hit area, where it is drawn smaller), every text at least 14 px and inside its
+// box; while the restart question or the finish card covers the screen the controls under it are
+// out of reach. Screenshots at 390x844, 360x640 and 1366x768 (sizes-*.png).
 
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { launch, loggedIn, openApp, scene, shot, startApp, waitForModel } from "./harness.mjs";
 
 const PHONE = { width: 390, height: 844, hasTouch: true };
+// A small phone, exactly 9:16: the canvas drawn at a third, its type raised to 14 px and its
+// controls' hit areas to 48 px.
+const SMALL = { width: 360, height: 640, hasTouch: true };
+const PHONES = [["390x844", PHONE], ["360x640", SMALL]];
 const LAPTOP = { width: 1366, height: 768 };
 
 // Each home category: its menu button, its scene and the sub-panel it opens on.
@@ -65,8 +69,13 @@ async function measure(page, timer, stage) {
       const out = { buttons: [], texts: [], overflows: [] };
       for (const el of document.querySelectorAll("#ui button.node")) {
         if (!shown(el) || el.closest("[inert]")) continue;
+        // Drawn under 48 px a way, its hit area: a press 23.5 px from its centre lands on it.
         const r = box(el);
-        out.buttons.push({ path: el.dataset.path, w: r.width, h: r.height });
+        const [cx, cy] = [r.left + r.width / 2, r.top + r.height / 2];
+        const lands = (x, y) => document.elementFromPoint(x, y)?.closest("button") === el;
+        const w = r.width < 48 && lands(cx - 23.5, cy) && lands(cx + 23.5, cy) ? 48 : r.width;
+        const h = r.height < 48 && lands(cx, cy - 23.5) && lands(cx, cy + 23.5) ? 48 : r.height;
+        out.buttons.push({ path: el.dataset.path, w, h });
       }
       for (const label of document.querySelectorAll("#ui .node .text")) {
         if (!shown(label) || !label.textContent.trim()) continue;
@@ -156,94 +165,98 @@ async function openCategory(page, name, routine) {
   await page.waitForFunction(() => document.fonts.status === "loaded");
 }
 
-test("every routine screen on a phone: a timer read from afar, the coach whole, 48 px targets, 14 px text", async () => {
-  const app = await startApp();
-  try {
-    const page = await openApp(browser, app, PHONE);
-    await loggedIn(page);
-    for (const [name, routine, panel] of CATEGORIES) {
-      await openCategory(page, name, routine);
-      const timer = `Canvas/${panel}/Temporizador`;
-      const stage = `Canvas/${panel}/Controles/Escenario`;
-      await waitForModel(page, `m.nodes.some((n) => n.path === "${timer}/Iniciar")`);
-      const ready = await measure(page, timer, stage);
-      assertReadable(ready, `${routine} ready`);
-      assertTimer(ready, `${routine} ready`);
-      const list = (await page.evaluate(() => window.entrena.model.nodes.filter((n) => n.button && /^Canvas\/[^/]+$/.test(n.path) && n.path !== "Canvas/Menu").map((n) => n.path)));
-      assert.ok(list.length >= 3, `${routine}: the exercise list shows while ready`);
-      if (routine === "HItRutina") await shot(page, "sizes-390x844-listo");
+for (const [size, viewport] of PHONES) {
+  test(`every routine screen on a ${size} phone: a timer read from afar, the coach whole, 48 px targets, 14 px text`, async () => {
+    const app = await startApp();
+    try {
+      const page = await openApp(browser, app, viewport);
+      await loggedIn(page);
+      for (const [name, routine, panel] of CATEGORIES) {
+        await openCategory(page, name, routine);
+        const timer = `Canvas/${panel}/Temporizador`;
+        const stage = `Canvas/${panel}/Controles/Escenario`;
+        await waitForModel(page, `m.nodes.some((n) => n.path === "${timer}/Iniciar")`);
+        const ready = await measure(page, timer, stage);
+        assertReadable(ready, `${routine} ready`);
+        assertTimer(ready, `${routine} ready`);
+        const list = (await page.evaluate(() => window.entrena.model.nodes.filter((n) => n.button && /^Canvas\/[^/]+$/.test(n.path) && n.path !== "Canvas/Menu").map((n) => n.path)));
+        assert.ok(list.length >= 3, `${routine}: the exercise list shows while ready`);
+        if (routine === "HItRutina") await shot(page, `sizes-${size}-listo`);
 
-      await press(page, `${timer}/Iniciar`);
-      await waitForModel(page, "m.workoutRunning");
-      await page.locator(`[data-path="${list[0]}"]`).waitFor({ state: "detached" });
-      const running = await measure(page, timer, stage);
-      assertReadable(running, `${routine} running`);
-      assertTimer(running, `${routine} running`);
-      assert.ok(running.stage >= running.window.h / 3, `${routine}: a stage ${running.stage.toFixed(1)} px tall`);
-      for (const path of list) assert.equal(await visible(page, path), false, `${routine}: ${path} gave its room`);
-      if (routine === "HItRutina") await shot(page, "sizes-390x844-en-curso");
+        await press(page, `${timer}/Iniciar`);
+        await waitForModel(page, "m.workoutRunning");
+        await page.locator(`[data-path="${list[0]}"]`).waitFor({ state: "detached" });
+        const running = await measure(page, timer, stage);
+        assertReadable(running, `${routine} running`);
+        assertTimer(running, `${routine} running`);
+        assert.ok(running.stage >= running.window.h / 3, `${routine}: a stage ${running.stage.toFixed(1)} px tall`);
+        for (const path of list) assert.equal(await visible(page, path), false, `${routine}: ${path} gave its room`);
+        if (routine === "HItRutina") await shot(page, `sizes-${size}-en-curso`);
 
-      // The restart question covers the screen: nothing under it can be reached.
-      await press(page, `${timer}/Reiniciar`);
-      await page.locator(`[data-path="${timer}/Confirmar/NoReiniciar"]`).waitFor();
-      assertReadable(await measure(page), `${routine} restart question`);
-      assert.deepEqual(await reachableUnder(page, `${timer}/Confirmar`), [], `${routine}: controls under the question`);
-      if (routine === "HItRutina") await shot(page, "sizes-390x844-reiniciar");
-      await press(page, `${timer}/Confirmar/NoReiniciar`);
+        // The restart question covers the screen: nothing under it can be reached.
+        await press(page, `${timer}/Reiniciar`);
+        await page.locator(`[data-path="${timer}/Confirmar/NoReiniciar"]`).waitFor();
+        assertReadable(await measure(page), `${routine} restart question`);
+        assert.deepEqual(await reachableUnder(page, `${timer}/Confirmar`), [], `${routine}: controls under the question`);
+        if (routine === "HItRutina") await shot(page, `sizes-${size}-reiniciar`);
+        await press(page, `${timer}/Confirmar/NoReiniciar`);
 
-      // Paused, the list comes back.
-      await press(page, `${timer}/Pausa`);
-      await waitForModel(page, "!m.workoutRunning");
-      await page.locator(`[data-path="${list[0]}"]`).waitFor();
-      assertReadable(await measure(page, timer, stage), `${routine} paused`);
-      await press(page, "Canvas/Menu");
-      await scene(page, "Menu");
-    }
-    assert.deepEqual(page.problems, []);
-  } finally {
-    await app.stop();
-  }
-});
-
-test("every exercise of every routine screen and every machine screen on a phone, ready: each text inside its box", async () => {
-  const app = await startApp();
-  try {
-    const page = await openApp(browser, app, PHONE);
-    await loggedIn(page);
-    for (const [name, routine] of CATEGORIES) {
-      await openCategory(page, name, routine);
-      // The screen opens on the first exercise; each other is chosen, then the first again.
-      const rows = EXERCISES[routine];
-      for (const [panel, select] of [...rows.slice(1), rows[0]]) {
-        await press(page, `Canvas/${select}`);
-        await page.locator(`[data-path="Canvas/${panel}/Temporizador/Iniciar"]`).waitFor();
-        const m = await measure(page);
-        assertReadable(m, `${routine} ${panel}`);
-        await shot(page, `sizes-390x844-${panel}`);
+        // Paused, the list comes back.
+        await press(page, `${timer}/Pausa`);
+        await waitForModel(page, "!m.workoutRunning");
+        await page.locator(`[data-path="${list[0]}"]`).waitFor();
+        assertReadable(await measure(page, timer, stage), `${routine} paused`);
+        await press(page, "Canvas/Menu");
+        await scene(page, "Menu");
       }
-      await press(page, "Canvas/Menu");
-      await scene(page, "Menu");
+      assert.deepEqual(page.problems, []);
+    } finally {
+      await app.stop();
     }
-    // The menu reopens on the home routines: back, then the open-air ones, where it then stays.
-    await press(page, "Canvas/Casa/Volver");
-    await press(page, "Canvas/Principal/BtnAireLibre");
-    for (const [button, screen] of MACHINES) {
-      await press(page, `Canvas/AireLibre/${button}`);
-      await scene(page, screen);
-      await page.waitForFunction(() => document.fonts.status === "loaded");
-      assertReadable(await measure(page), screen);
-      await shot(page, `sizes-390x844-${screen}`);
-      await press(page, "Canvas/Menu");
-      await scene(page, "Menu");
+  });
+}
+
+for (const [size, viewport] of PHONES) {
+  test(`every exercise of every routine screen and every machine screen on a ${size} phone, ready: each text inside its box`, async () => {
+    const app = await startApp();
+    try {
+      const page = await openApp(browser, app, viewport);
+      await loggedIn(page);
+      for (const [name, routine] of CATEGORIES) {
+        await openCategory(page, name, routine);
+        // The screen opens on the first exercise; each other is chosen, then the first again.
+        const rows = EXERCISES[routine];
+        for (const [panel, select] of [...rows.slice(1), rows[0]]) {
+          await press(page, `Canvas/${select}`);
+          await page.locator(`[data-path="Canvas/${panel}/Temporizador/Iniciar"]`).waitFor();
+          const m = await measure(page);
+          assertReadable(m, `${routine} ${panel}`);
+          await shot(page, `sizes-${size}-${panel}`);
+        }
+        await press(page, "Canvas/Menu");
+        await scene(page, "Menu");
+      }
+      // The menu reopens on the home routines: back, then the open-air ones, where it then stays.
+      await press(page, "Canvas/Casa/Volver");
+      await press(page, "Canvas/Principal/BtnAireLibre");
+      for (const [button, screen] of MACHINES) {
+        await press(page, `Canvas/AireLibre/${button}`);
+        await scene(page, screen);
+        await page.waitForFunction(() => document.fonts.status === "loaded");
+        assertReadable(await measure(page), screen);
+        await shot(page, `sizes-${size}-${screen}`);
+        await press(page, "Canvas/Menu");
+        await scene(page, "Menu");
+      }
+      assert.deepEqual(page.problems, []);
+    } finally {
+      await app.stop();
     }
-    assert.deepEqual(page.problems, []);
-  } finally {
-    await app.stop();
-  }
-});
+  });
+}
 
 test("the finish card covers the screen on a phone and a laptop, its own buttons alone in reach", async () => {
-  for (const [size, viewport] of [["390x844", PHONE], ["1366x768", LAPTOP]]) {
+  for (const [size, viewport] of [...PHONES, ["1366x768", LAPTOP]]) {
     // Five minutes run out in fifteen seconds.
     const app = await startApp({ speed: 20 });
     try {
@@ -261,7 +274,7 @@ test("the finish card covers the screen on a phone and a laptop, its own buttons
       await shot(page, `sizes-${size}-abs-reiniciar`);
       await press(page, `${timer}/Confirmar/SiReiniciar`);
       await page.locator(`[data-path="${timer}/Fin/VolverMenu"]`).waitFor({ timeout: 45000 });
-      if (size === "390x844") assertReadable(await measure(page), "finish card");
+      if (size !== "1366x768") assertReadable(await measure(page), `${size} finish card`);
       assert.deepEqual(await reachableUnder(page, `${timer}/Fin`), [], `${size}: controls under the finish card`);
       await shot(page, `sizes-${size}-abs-fin`);
       await press(page, `${timer}/Fin/VolverMenu`);
@@ -274,7 +287,7 @@ test("the finish card covers the screen on a phone and a laptop, its own buttons
 });
 
 test("a machine screen and its AR screen on a phone: 48 px targets and 14 px text", async () => {
-  for (const [size, viewport] of [["390x844", PHONE], ["1366x768", LAPTOP]]) {
+  for (const [size, viewport] of [...PHONES, ["1366x768", LAPTOP]]) {
     const app = await startApp();
     try {
       const page = await openApp(browser, app, viewport);
@@ -282,11 +295,11 @@ test("a machine screen and its AR screen on a phone: 48 px targets and 14 px tex
       await page.getByRole("button", { name: "Rutinas al aire libre", exact: true }).click();
       await page.getByRole("button", { name: "Caminadora", exact: true }).click();
       await scene(page, "CaminadoraRutina");
-      if (size === "390x844") assertReadable(await measure(page), "machine screen");
+      if (size !== "1366x768") assertReadable(await measure(page), `${size} machine screen`);
       await shot(page, `sizes-${size}-maquina`);
       await page.getByRole("button", { name: "Entrenar en realidad aumentada", exact: true }).click();
       await scene(page, "CaminadoraAR");
-      if (size === "390x844") assertReadable(await measure(page), "AR screen");
+      if (size !== "1366x768") assertReadable(await measure(page), `${size} AR screen`);
       await shot(page, `sizes-${size}-ra`);
     } finally {
       await app.stop();

@@ -213,6 +213,9 @@ function fit(): void {
   }
   stage.style.transform = `scale(${scale})`;
   stage.dataset.scale = String(scale);
+  // Type and hit areas for another scale: the screen is drawn again (once this script has run,
+  // on the first fit).
+  if (renderer.setScale(scale)) queueMicrotask(() => model && changed());
 }
 
 // The room the canvas leaves on a full screen takes the colours of the screen's own edges: above,

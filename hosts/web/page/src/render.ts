@@ -43,11 +43,29 @@ export class UiRenderer {
   private labelNodes = new Set<number>();
   // Nodes drawn inside a button on the button's own rectangle (its icon, its label).
   private inner = new Set<number>();
+  // The smallest type drawn, in canvas units: 14 px at the canvas' scale, where that is more
+  // than MIN_FONT (a phone narrower than 390 px); a text that does not fit its box at it is still
+  // drawn smaller, down to MIN_FONT.
+  private typeFloor = MIN_FONT;
+  // The least hit area of a control each way, in canvas units: 48 px at the canvas' scale.
+  private reach = 0;
 
   constructor(
     private readonly root: HTMLElement,
     private readonly host: RenderHost,
   ) {}
+
+  // The canvas is drawn at `scale` CSS px a unit: says whether the type's floor or the controls'
+  // least hit area changed (the screen is then drawn again by the next render).
+  setScale(scale: number): boolean {
+    const floor = scale > 0 ? Math.max(MIN_FONT, Math.ceil((MIN_TYPE_PX / scale) * 10) / 10) : MIN_FONT;
+    const reach = scale > 0 ? MIN_TARGET_PX / scale : 0;
+    if (floor === this.typeFloor && reach === this.reach) return false;
+    this.reach = reach;
+    this.typeFloor = floor;
+    for (const d of this.drawn.values()) d.drawnAs = undefined;
+    return true;
+  }
 
   element(id: number): HTMLElement | null {
     return this.drawn.get(id)?.root ?? null;
@@ -132,7 +150,8 @@ export class UiRenderer {
     }
     this.labelInputs(model);
     this.coverControls(model, cover);
-    fitTexts([...this.drawn.values()].filter((d) => d.fitSize !== undefined));
+    this.reachControls(model);
+    fitTexts([...this.drawn.values()].filter((d) => d.fitSize !== undefined), this.typeFloor);
     this.keepFocus(focused, sceneChanged);
   }
 
@@ -343,13 +362,16 @@ export class UiRenderer {
       d.root.append(d.label);
     }
     const label = d.label;
-    const size = text.fontSize ?? 40;
+    const size = Math.max(text.fontSize ?? 40, this.typeFloor);
     const r = d.node.rect;
     const fitKey = `${text.value}|${size}|${r?.w}x${r?.h}`;
     const refit = label.dataset.fit !== fitKey;
     if (label.textContent !== text.value) label.textContent = text.value;
     const s = label.style;
-    if (refit) s.fontSize = `${size}px`;
+    if (refit) {
+      s.fontSize = `${size}px`;
+      s.lineHeight = "";
+    }
     s.fontWeight = text.bold ? "700" : "400";
     s.color = text.color ?? "";
     const align = text.alignment ?? "center";
@@ -390,6 +412,45 @@ export class UiRenderer {
       const covered = order < cover;
       if (d.root.inert !== covered) d.root.inert = covered;
     });
+  }
+
+  // A control the canvas draws under 48 px a way is given a hit area of 48 px around it (a
+  // button's ::after, a field drawn that much larger: style.css), each side reaching at most half
+  // way to the next control, so that no press lands on a neighbour's area.
+  private reachControls(model: ScreenModel): void {
+    const controls = model.nodes.filter((n) => (n.button || n.input) && n.rect);
+    for (const n of controls) {
+      const d = this.drawn.get(n.id);
+      if (!d || d.kind === "box") continue;
+      const a = n.rect!;
+      const across = Math.max(0, (this.reach - a.w) / 2);
+      const down = Math.max(0, (this.reach - a.h) / 2);
+      let [top, right, bottom, left] = [down, across, down, across];
+      if (across > 0 || down > 0) {
+        for (const o of controls) {
+          const b = o.rect!;
+          if (o === n) continue;
+          if (b.x < a.x + a.w && a.x < b.x + b.w) {
+            // In the same column: above or below.
+            if (b.y >= a.y + a.h) bottom = Math.min(bottom, (b.y - a.y - a.h) / 2);
+            else if (b.y + b.h <= a.y) top = Math.min(top, (a.y - b.y - b.h) / 2);
+          } else if (b.y < a.y + a.h && a.y < b.y + b.h) {
+            // In the same row: beside.
+            if (b.x >= a.x + a.w) right = Math.min(right, (b.x - a.x - a.w) / 2);
+            else if (b.x + b.w <= a.x) left = Math.min(left, (a.x - b.x - b.w) / 2);
+          }
+        }
+      }
+      const s = d.root.style;
+      const set = (name: string, v: number) => {
+        const value = v > 0 ? `${v}px` : "";
+        if (s.getPropertyValue(name) !== value) s.setProperty(name, value);
+      };
+      set("--reach-top", top);
+      set("--reach-right", right);
+      set("--reach-bottom", bottom);
+      set("--reach-left", left);
+    }
   }
 
   // Each field is labelled by the text just above it, or by its placeholder.
@@ -441,12 +502,17 @@ export function coverIndex(nodes: readonly ScreenNode[]): number {
 
 // The smallest type drawn, in canvas units: 14.4 CSS px on a 390 px wide phone.
 const MIN_FONT = 40;
+// The smallest type a phone is given, in CSS px, where its box has room for it.
+const MIN_TYPE_PX = 14;
+// The least hit area of a control each way, in CSS px.
+const MIN_TARGET_PX = 48;
 
 // A text longer than its box is drawn smaller, down to two thirds of its size but never below
-// MIN_FONT, rather than cut off. Every text is measured in one pass, at the size its update gave
-// it (one layout for all of them, not one each); only those that overflow are made smaller, a
-// step at a time.
-function fitTexts(list: Drawn[]): void {
+// MIN_FONT, rather than cut off; before a step would take it under the type's floor, it is tried
+// at the floor, then with its lines set closer. Every text is measured in one pass, at the size
+// its update gave it (one layout for all of them, not one each); only those that overflow are made
+// smaller, a step at a time.
+function fitTexts(list: Drawn[], floor: number): void {
   const over: Array<[Drawn, number]> = [];
   for (const d of list) {
     const size = d.fitSize!;
@@ -457,11 +523,27 @@ function fitTexts(list: Drawn[]): void {
   }
   for (const [d, size] of over) {
     const label = d.label!;
+    const fits = (): boolean => label.scrollHeight <= d.root.clientHeight + 1;
+    let current = size;
+    let floored = false;
     for (let step = 1; step <= 6 && d.root.clientHeight > 0; ++step) {
       const smaller = Math.round(size * (1 - step * 0.055));
+      // Before it goes under the type's floor: at the floor, then with its lines set closer.
+      if (smaller < floor && !floored) {
+        floored = true;
+        if (current > floor) {
+          current = floor;
+          label.style.fontSize = `${floor}px`;
+          if (fits()) break;
+        }
+        label.style.lineHeight = "1.1";
+        if (fits()) break;
+        label.style.lineHeight = "";
+      }
       if (smaller < MIN_FONT) break;
+      current = smaller;
       label.style.fontSize = `${smaller}px`;
-      if (label.scrollHeight <= d.root.clientHeight + 1) break;
+      if (fits()) break;
     }
   }
 }
