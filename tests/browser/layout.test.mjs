@@ -96,6 +96,36 @@ for (const viewport of [{ width: 390, height: 844 }, { width: 360, height: 640 }
   });
 }
 
+// Around the camera's view of an AR screen the room above and below is dark, as a camera's own
+// screen is around its picture, not the light colour of the menus.
+test("the room around an AR screen's camera view is dark on a 390x844 phone", async () => {
+  const app = await startApp();
+  try {
+    const page = await openApp(browser, app, { width: 390, height: 844, hasTouch: true });
+    await loggedIn(page);
+    await page.getByRole("button", { name: "Rutinas en casa", exact: true }).click();
+    await page.getByRole("button", { name: "Abdominales", exact: true }).click();
+    await scene(page, "AbsRutina");
+    const light = await measure(page);
+    await node(page, "Canvas/biciAr").click();
+    await scene(page, "AbsAR");
+    await waitForModel(page, "m.ar !== null");
+    // The model that has the camera view, drawn.
+    await page.evaluate(() => new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(ok))));
+    const ar = await measure(page);
+    await shot(page, "pantalla-390x844-ra");
+    for (const [out] of ar.edges.slice(0, 2)) {
+      assert.ok(Math.max(...out) < 60, `the room around the camera view is dark (${out})`);
+    }
+    for (const [out] of light.edges.slice(0, 2)) {
+      assert.ok(Math.min(...out) > 200, `the routine's room is its own light colour (${out})`);
+    }
+    assert.deepEqual(page.problems, []);
+  } finally {
+    await app.stop();
+  }
+});
+
 // A card over the whole screen (the restart question, the finish card) dims the room above and
 // below the canvas as it dims the canvas.
 test("the restart question and the finish card dim a 390x844 phone edge to edge", async () => {

@@ -232,10 +232,18 @@ function edgeColour(nodes: ScreenNode[], atTop: boolean): string {
   }
   return "";
 }
+// Around a camera's view the room is dark, as a camera's own screen is around its picture.
+const CAMERA_ROOM = "#111827";
 let edges = "";
 function paintEdges(m: ScreenModel): void {
-  const top = edgeColour(m.nodes, true);
-  const bottom = edgeColour(m.nodes, false);
+  // In a device's AR session the room is see-through, over the camera (3d/xr.ts); painted
+  // again once the session ends.
+  if (document.body.classList.contains("xr-session")) {
+    edges = "session";
+    return;
+  }
+  const top = m.ar ? CAMERA_ROOM : edgeColour(m.nodes, true);
+  const bottom = m.ar ? CAMERA_ROOM : edgeColour(m.nodes, false);
   // An edge without a coloured node has the screen's own background, which the canvas also has.
   const background = top || bottom ? `linear-gradient(${top || SCREEN} 50%, ${bottom || SCREEN} 50%)` : "";
   if (edges === background) return;
