@@ -7,7 +7,8 @@
 // model is the login screen, in RUNS fresh browser contexts; the worst is held to the limit,
 // and the same visit without slowing is its baseline. A second goal: an idle app sends the
 // page nothing (the main menu after logging in, IDLE_SECONDS seconds of the Worker's messages
-// counted: screen events and their bytes; the limit is none). It exits 1 when a verdict is not
+// counted: screen events and their bytes; the limit is none; the Worker's ticks and the
+// browser's processor time are shown beside it). It exits 1 when a verdict is not
 // ok. `--only=visit` or `--only=idle` runs one of the two.
 
 import { readdirSync, readFileSync } from "node:fs";
@@ -106,13 +107,22 @@ async function idleMenu(browser, origin) {
     await scene(page, "Menu");
     // The menu's first frames (the section it restores) are past once a frame was drawn.
     await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+    // The Worker's ticks are counted by wrapping its app's tick from here (its script's `app`).
+    const worker = page.workers().find((w) => w.url().endsWith("/app/worker.js"));
+    await worker.evaluate(() => {
+      /* global app */
+      self.benchTicks = 0;
+      const tick = app.tick.bind(app);
+      app.tick = () => (self.benchTicks++, tick());
+    });
     const before = await page.evaluate(() => ({ ...window.workerEvents }));
     const cpuBefore = cpuSeconds(process.pid);
     await page.waitForTimeout(IDLE_SECONDS * 1000);
     const cpu = cpuSeconds(process.pid) - cpuBefore;
     const after = await page.evaluate(() => ({ ...window.workerEvents }));
+    const ticks = await worker.evaluate(() => self.benchTicks);
     return { count: after.count - before.count, bytes: after.bytes - before.bytes,
-             cpu: cpu / IDLE_SECONDS };
+             cpu: cpu / IDLE_SECONDS, ticks };
   } finally {
     await context.close();
   }
@@ -155,6 +165,8 @@ try {
     rows.push([`idle main menu, the Worker's screen events over ${IDLE_SECONDS} s`,
                `${perSecond(idle.count)} events/s, ${perSecond(idle.bytes)} B/s`, "-", "none", "-",
                idle.count === 0]);
+    rows.push([`idle main menu, the Worker's ticks over ${IDLE_SECONDS} s`,
+               `${perSecond(idle.ticks)} ticks/s`, "-", "-", "-", true]);
     // Shown, with no limit of its own: a blank page's share in the same browser was no steady
     // baseline (7-8% of a core right after the launch, above the idle app's).
     rows.push([`idle main menu, the whole browser's processor time over ${IDLE_SECONDS} s`,

@@ -14,8 +14,8 @@
 // |                    | the frame thread (503 when full or | the frames due by then) between    |
 // |                    | not taken in time)                 | two ticks                          |
 // | frames             | its own thread; while idle it      | the Worker's timer calls Tick 60   |
-// |                    | sleeps until an input, looking for | times a second, 4 while idle until |
-// |                    | a stop 4 times a second            | an input (posting nothing then)    |
+// |                    | sleeps until an input, looking for | times a second; while idle there   |
+// |                    | a stop 4 times a second            | is no timer until a message        |
 // | the progress       | an input like the others, answered | read at once (it changes nothing), |
 // | export             | after the next look                | never waits                        |
 // | what the store     | commits tried again before each    | each commit an IndexedDB           |
@@ -105,8 +105,9 @@ class WorkerApp {
   }
 
   // Whether a frame would do nothing but move the clocks on (nothing scheduled, no finger
-  // down): the Worker may then tick less often until an input.
-  bool Idle() { return driver_->Idle(); }
+  // down) and no answer or screen waits for one: the Worker may then stop ticking until a
+  // message comes.
+  bool Idle() { return driver_->Idle() && waiting_.empty() && !(loaded_ && loaded_->Waiting()); }
 
   // Applies one input (the body `entrena serve` takes on POST /input) between frames; answers
   // {"status", "body"} as serve does, or "" when the answer waits for the first frame of a

@@ -3,7 +3,8 @@
 // ?speed=60 shows on "Mi progreso"; with the network off a reload still runs the app from the
 // offline copy with everything kept; the browser closed and reopened on the same profile finds
 // everything again; the site is installable; a new build replaces the cached one and the page
-// says so; ?fresh runs on a store of its own.
+// says so; ?fresh runs on a store of its own; an app asleep with nothing scheduled wakes on each
+// press.
 
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
@@ -58,6 +59,22 @@ async function offlineReady(page) {
     undefined, { timeout: 120000, polling: 100 });
 }
 
+// From the main menu at ?speed=60: the home routines' Abdominales, its five minutes run to the
+// end (the unlock it earns is kept then), and back to the menu. `between` runs after each of
+// the menu's presses.
+async function absWorkout(page, between = async () => {}) {
+  await page.getByRole("button", { name: "Rutinas en casa", exact: true }).tap();
+  await between();
+  await page.getByRole("button", { name: "Abdominales", exact: true }).tap();
+  await scene(page, "AbsRutina");
+  await node(page, "Canvas/PanAbs/Temporizador/Iniciar").tap();
+  await page.waitForFunction(() => window.entrena.model.nodes.some(
+    (n) => n.path === "Canvas/PanAbs/Temporizador/Reloj" && n.text.value === "00:00"),
+    undefined, { timeout: 120000, polling: 50 });
+  await node(page, "Canvas/PanAbs/Temporizador/Fin/VolverMenu").tap();
+  await scene(page, "Menu");
+}
+
 async function progressTotal(page) {
   await page.getByRole("button", { name: "Mi progreso", exact: true }).click();
   await scene(page, "Progreso");
@@ -74,16 +91,7 @@ test("a first visit logs in, a workout at ?speed=60 shows on Mi progreso, offlin
     await shot(page, "site-01-login");
     await loggedIn(page);
 
-    await page.getByRole("button", { name: "Rutinas en casa", exact: true }).tap();
-    await page.getByRole("button", { name: "Abdominales", exact: true }).tap();
-    await scene(page, "AbsRutina");
-    await node(page, "Canvas/PanAbs/Temporizador/Iniciar").tap();
-    // Five minutes at sixty times: the unlock it earns is kept when the workout ends.
-    await page.waitForFunction(() => window.entrena.model.nodes.some(
-      (n) => n.path === "Canvas/PanAbs/Temporizador/Reloj" && n.text.value === "00:00"),
-      undefined, { timeout: 120000, polling: 50 });
-    await node(page, "Canvas/PanAbs/Temporizador/Fin/VolverMenu").tap();
-    await scene(page, "Menu");
+    await absWorkout(page);
     await page.getByRole("button", { name: "Volver", exact: true }).tap();
     const total = "En total: 1 entrenamiento · 5 min";
     await waitForModel(page, "m.scene === 'Menu'");
@@ -304,6 +312,46 @@ test("Acerca de and Contacto show the shipped pages in the sandboxed frame, offl
     // Only the browser's own check for a newer service worker may try the network.
     assert.deepEqual(site.stats.paths.slice(before).filter((p) => p !== "/sw.js"), [],
                      "nothing reached the server while offline");
+    assert.deepEqual(page.problems, []);
+    await context.close();
+  } finally {
+    rmSync(profile, { recursive: true, force: true });
+  }
+});
+
+// Until the app's Worker asks for no more frames: nothing is scheduled, and it sleeps until a
+// message comes. Its script's own state is read (`timer`, null while asleep).
+async function asleep(page) {
+  const worker = page.workers().find((w) => w.url().endsWith("/app/worker.js"));
+  assert.ok(worker, "the app's Worker runs");
+  const deadline = Date.now() + 60000;
+  /* global app, timer */
+  while (!(await worker.evaluate(() => app !== null && timer === null))) {
+    assert.ok(Date.now() < deadline, "the Worker still ticks with nothing scheduled");
+    await new Promise((polled) => setTimeout(polled, 50));
+  }
+}
+
+test("an app asleep with nothing scheduled wakes on each press: a page fetched, a workout kept", async () => {
+  const profile = mkdtempSync(join(tmpdir(), "entrena-site-"));
+  try {
+    const { context, page } = await openProfile(profile);
+    await visit(page, "?fresh&speed=60");
+    await loggedIn(page);
+    // The shipped page is fetched while the press's routine waits for it, then shown.
+    await asleep(page);
+    // (An open web view looks for its page's messages every frame: no sleep while it shows.)
+    await shippedPage(page, "BtnAcerca", "Acerca de Entrena");
+    await backToMenu(page);
+    await asleep(page);
+    // (A routine's screen keeps components on every frame, its timer's even while stopped.)
+    await absWorkout(page, () => asleep(page));
+    // Back on the menu it sleeps again, and the workout kept shows on Mi progreso.
+    await asleep(page);
+    await page.getByRole("button", { name: "Volver", exact: true }).tap();
+    await waitForModel(page, "m.scene === 'Menu'");
+    await asleep(page);
+    assert.equal(await progressTotal(page), "En total: 1 entrenamiento · 5 min");
     assert.deepEqual(page.problems, []);
     await context.close();
   } finally {

@@ -14,16 +14,19 @@
 importScripts("entrena.js");
 
 const FRAME_MS = 1000 / 60;
-// While the app has nothing scheduled (no timer, routine, clip or fetch, no finger down) a frame
-// would only move its clocks on: it is looked at this often instead, until an input. The frames
-// slept through then run at once, each with nothing to do.
-const IDLE_MS = 250;
 let module = null;
 let app = null;
 let db = null;
 let commits = 0;
+// The frames' timer; null while the app sleeps. With nothing scheduled (no timer, routine,
+// clip, animation or fetch, no finger down, no answer waiting for a frame) a frame would only
+// move the app's clocks on, so none is asked for until a message comes: everything that can
+// give the app work again comes as one (an input, an import, a web page's event, a camera's or
+// a device's news). A fetch under way keeps the routine that awaits it scheduled, and writes
+// the store could not take keep the app's commit pending, so neither needs a wake of its own.
+// The frames slept through run at once, each with nothing to do, before the next input is
+// applied (or in the tick after any other message).
 let timer = null;
-let period = 0; // the timer's milliseconds
 let unfinished = 0; // transactions handed over and not yet complete or aborted
 let stopping = false;
 let failedSince = false; // a transaction failed after the app handed it over
@@ -160,19 +163,20 @@ function answered() {
   for (const a of JSON.parse(list)) post({ kind: "answer", seq: waiting.shift(), status: a.status, body: a.body });
 }
 
-// Ticks every `ms` from now on (unless stopping).
-function every(ms) {
-  if (stopping || (timer !== null && ms === period)) return;
-  clearInterval(timer);
-  period = ms;
-  timer = setInterval(tick, ms);
+// Ticks 60 times a second from now on (unless stopping), until the app is idle.
+function ticking() {
+  if (stopping || timer !== null) return;
+  timer = setInterval(tick, FRAME_MS);
 }
 
 function tick() {
   const text = app.tick();
   answered();
   if (text) post({ kind: "event", text });
-  every(app.idle() ? IDLE_MS : FRAME_MS);
+  if (app.idle()) {
+    clearInterval(timer);
+    timer = null;
+  }
 }
 
 // `json`: the app's answer to the input `seq`, or "" when it waits (see `waiting`).
@@ -244,7 +248,7 @@ async function start(options) {
   post({ kind: "event", text: app.whole() });
   // The browser's clock drives the frames: each runs the frames due by now (the app catches up
   // a late timer in short frames, so no time is lost).
-  every(FRAME_MS);
+  ticking();
 }
 
 let starting = null;
@@ -264,11 +268,11 @@ self.onmessage = (e) => {
     starting?.then(() => {
       if (!app || stopping) return;
       handle(m);
-      every(FRAME_MS);
+      ticking();
     });
     return;
   }
   // Inputs go in between frames, in the order they came; frames follow at their own pace.
   handle(m);
-  every(FRAME_MS);
+  ticking();
 };
