@@ -5,6 +5,9 @@
 namespace app {
 
 void AlMostrar::OnFrame() {
+  // Asleep until shown again (OnEnable wakes it), before the handlers run: they may hide and
+  // show it again.
+  SleepFrames();
   if (!pending_) return;
   pending_ = false;
   acciones.Invoke(GetRuntime());

@@ -16,7 +16,10 @@ class AlMostrar : public engine::Component {
   static void Reflect(engine::TypeInfo<AlMostrar>& t);
 
  protected:
-  void OnEnable() override { pending_ = true; }
+  void OnEnable() override {
+    pending_ = true;
+    WakeFrames();
+  }
   void OnDisable() override { pending_ = false; }
   void OnFrame() override;
 

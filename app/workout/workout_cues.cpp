@@ -55,7 +55,11 @@ const engine::AudioClip& AvisosVoz::EndCue() const {
 void AvisosVoz::OnFirstFrame() { on_ = On(GetRuntime().GetPrefs()); }
 
 void AvisosVoz::OnFrame() {
-  if (!on_) return;
+  // Cues off when the screen opened stay off on it (read once, at the first frame).
+  if (!on_) {
+    SleepFrames();
+    return;
+  }
   engine::Runtime& runtime = GetRuntime();
   const float now = runtime.GetTime().time;
   const CtrTiempo& timer = *temporizador;
@@ -76,6 +80,12 @@ void AvisosVoz::OnFrame() {
 
   // A pause silences what was about to be said; the end's cue comes after the timer paused.
   if (pending_ && timer.estaPausado && remaining >= 0) pending_.reset();
+  // Nothing waiting and a timer standing still: its next step wakes this again.
+  if (!pending_ && timer.estaPausado) {
+    temporizador->AvisarAlCambiar(*this);
+    SleepFrames();
+    return;
+  }
   if (!pending_ || now < pending_->due) return;
   if (now - pending_->due > kStaleAfter || !pending_->clip) {
     pending_.reset();

@@ -39,6 +39,7 @@ void FlujoEntrenamiento::Empezar() {
   empezar->SetActive(false);
   temporizador->Reiniciar();
   underWay_ = true;
+  WakeFrames();
   alEmpezar.Invoke(GetRuntime());
 }
 
@@ -93,6 +94,12 @@ void FlujoEntrenamiento::VolverAlMenu() {
 
 void FlujoEntrenamiento::OnFrame() {
   if (underWay_ && temporizador->tiempoAMostrarEnSegundos < 0) ShowFinish();
+  // Nothing to look for until Empezar, or while the timer stands still: its steps wake this.
+  CtrTiempo* timer = temporizador.TryGet();
+  if (timer != nullptr && (!underWay_ || timer->estaPausado)) {
+    timer->AvisarAlCambiar(*this);
+    SleepFrames();
+  }
 }
 
 void FlujoEntrenamiento::ShowFinish() {

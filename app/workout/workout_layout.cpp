@@ -16,6 +16,11 @@ void DisposicionEntrenamiento::OnFrame() {
   const bool running = timer != nullptr && !timer->estaPausado && timer->escalaDeTiempo != 0 &&
                        timer->tiempoAMostrarEnSegundos >= 0;
   if (running != running_) Apply(running);
+  // A stopped timer changes only through its own steps, and each of them wakes this again.
+  if (timer != nullptr && timer->estaPausado) {
+    temporizador->AvisarAlCambiar(*this);
+    SleepFrames();
+  }
 }
 
 void DisposicionEntrenamiento::Apply(bool running) {

@@ -59,10 +59,31 @@ void CtrTiempo::OnFirstFrame() {
   esclalaDeTiempoInicial = escalaDeTiempo;
   SetRemaining(tiempoInical);
   ActualizarReloj(tiempoInical);
+  Avisar();
+}
+
+void CtrTiempo::AvisarAlCambiar(engine::Component& watcher) {
+  for (const auto& w : watchers_) {
+    if (w.TryGet() == &watcher) return;
+  }
+  watchers_.emplace_back(&watcher);
+}
+
+void CtrTiempo::Avisar() {
+  // Waking cannot call back here, but a watcher's OnFrame may ask again later.
+  std::vector<engine::Ref<engine::Component>> woken;
+  woken.swap(watchers_);
+  for (const auto& w : woken) {
+    if (engine::Component* c = w.TryGet()) c->WakeFrames();
+  }
 }
 
 void CtrTiempo::OnFrame() {
-  if (estaPausado) return;
+  // Stopped, paused or finished it has nothing to count: Continuar and Reiniciar wake it.
+  if (estaPausado) {
+    SleepFrames();
+    return;
+  }
   const float dt = GetRuntime().GetTime().deltaTime;
   tiempoDelFrameConTimeScale = dt * escalaDeTiempo;
   // Whoever wrote the field last is right; otherwise keep counting exactly.
@@ -100,6 +121,7 @@ void CtrTiempo::Finish() {
     recorded_ = true;
   }
   Pausar();
+  Avisar();
 }
 
 void CtrTiempo::Pausar() {
@@ -109,6 +131,8 @@ void CtrTiempo::Pausar() {
   escalaDeTiempoAlPausar = escalaDeTiempo;
   estaPausado = true;
   escalaDeTiempo = 0;
+  SleepFrames();
+  Avisar();
 }
 
 void CtrTiempo::Continuar() {
@@ -117,6 +141,8 @@ void CtrTiempo::Continuar() {
   continuarBtn->SetActive(false);
   estaPausado = false;
   escalaDeTiempo = escalaDeTiempoAlPausar;
+  WakeFrames();
+  Avisar();
 }
 
 void CtrTiempo::Reiniciar() {
@@ -125,8 +151,10 @@ void CtrTiempo::Reiniciar() {
   continuarBtn->SetActive(false);
   estaPausado = false;
   escalaDeTiempo = esclalaDeTiempoInicial;
+  WakeFrames();
   SetRemaining(tiempoInical);
   ActualizarReloj(tiempoInical);
+  Avisar();
 }
 
 void CtrTiempo::LoadScene() { RouteToExerciseScene(GetRuntime(), rutina, &cat::WorkoutRoute); }

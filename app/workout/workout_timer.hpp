@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/core/asset_handle.hpp"
 #include "engine/core/object.hpp"
@@ -56,6 +57,10 @@ class CtrTiempo : public engine::Component {
   void SelecionarTiempo();
   // Reloads the progress record from the store and congratulates in the log.
   void Desbloqueo();
+  // Wakes `watcher` at the timer's next change of state (a start, pause, continuation,
+  // restart or finish), for a component that sleeps while the timer stands still. Once: a
+  // watcher asks again each time it goes to sleep.
+  void AvisarAlCambiar(engine::Component& watcher);
   static void Reflect(engine::TypeInfo<CtrTiempo>& t);
 
  protected:
@@ -66,11 +71,14 @@ class CtrTiempo : public engine::Component {
   // Sets the remaining time, field and exact count together.
   void SetRemaining(float seconds);
   void Finish();
+  // Wakes the watchers that asked to hear of a change.
+  void Avisar();
 
   // The exact remaining time. The field is a float, and subtracting some 54000 frame steps
   // from it one by one would let a 15-minute workout drift by a good part of a second.
   double remaining_ = 0;
-  bool recorded_ = false;  // this run's finish is in the history
+  bool recorded_ = false;                                 // this run's finish is in the history
+  std::vector<engine::Ref<engine::Component>> watchers_;  // asleep until the next change
 };
 
 }  // namespace app

@@ -76,6 +76,21 @@ void Component::ShowChange() const {
   if (object_) object_->ShowChange();
 }
 
+void Component::SleepFrames() {
+  if (!wantsFrame_) return;
+  wantsFrame_ = false;
+  // Not attached or not yet started: it simply joins no frame list.
+  if (object_ && inFrameList_) GetRuntime().LeaveFrames();
+}
+
+void Component::WakeFrames() {
+  if (wantsFrame_) return;
+  wantsFrame_ = true;
+  // Still in the list (the sweep has not run) keeps its place; not started or switched off, it
+  // joins when it starts or is switched back on.
+  if (object_ && started_ && live_ && !destroyed_ && !inFrameList_) GetRuntime().JoinFrames(*this);
+}
+
 bool Component::IsActiveAndEnabled() const {
   return enabled_ && !destroyed_ && object_->ActiveInHierarchy();
 }

@@ -148,6 +148,12 @@ class Component {
   // True when enabled and its object is active in the hierarchy.
   bool IsActiveAndEnabled() const;
 
+  // Asks for OnFrame again after SleepFrames: the component gets it from the next frame on (in
+  // this frame's walk too when the walk has not reached it yet). Nothing when awake; safe during
+  // OnFrame calls. Anyone may wake a component (the worst it costs is a frame with nothing to
+  // do); only the component itself goes to sleep.
+  void WakeFrames();
+
   // The field behind `enabled` in content; only the runtime and the registry touch it.
   bool enabled_ = true;
 
@@ -166,6 +172,10 @@ class Component {
   void ShowChange() const;
   // The object it is attached to, or nullptr before it is.
   Object* AttachedObject() const { return object_; }
+  // Stops asking for OnFrame: no OnFrame reaches the component until WakeFrames, and it leaves
+  // the frame list at the next sweep. For a component whose reason to poll has gone (a stopped
+  // timer); nothing when already asleep.
+  void SleepFrames();
 
   virtual void OnCreate() {}
   virtual void OnEnable() {}

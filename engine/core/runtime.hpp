@@ -276,6 +276,8 @@ class Runtime {
   void RunFrameSteps();
   void RunFirstFrames();
   void JoinFrames(Component& c);
+  // A component in the frame list stopped wanting frames: the next sweep takes it off.
+  void LeaveFrames() { sweepDue_ = stepsDue_ = true; }
   void RunFrames();
   void ResumeRoutines();
   void Resume(RunningRoutine& routine);

@@ -41,6 +41,7 @@ template <class Clip>
 void ClipPlayer<Clip>::Play() {
   if (!clip_) return;
   isPlaying_ = true;
+  this->WakeFrames();
   startedAt_ = GetRuntime().GetTime().time;
   this->ShowChange();  // a start again shows as one, though it was playing before
   if constexpr (std::is_same_v<Clip, AudioClip>) {
@@ -60,6 +61,7 @@ template <class Clip>
 void ClipPlayer<Clip>::UnPause() {
   if (!pausedAt_) return;
   isPlaying_ = true;
+  this->WakeFrames();
   startedAt_ = GetRuntime().GetTime().time - *pausedAt_;
   this->ShowChange();
   pausedAt_.reset();
@@ -82,6 +84,8 @@ void ClipPlayer<Clip>::OnFrame() {
   if (isPlaying_ && !loop_ && length > 0 && GetRuntime().GetTime().time - startedAt_ >= length) {
     this->SetShown(isPlaying_, false);
   }
+  // Stopped, it has no end to look for until Play or UnPause wakes it.
+  if (!isPlaying_) this->SleepFrames();
 }
 
 template class ClipPlayer<AudioClip>;

@@ -23,6 +23,8 @@ class Step : public engine::Component {
   std::function<void(Step&)> onFrame;
   const bool* armed = nullptr;
 
+  void Sleep() { SleepFrames(); }
+
  protected:
   void Say(const std::string& hook) { GetRuntime().GetLog().Write(label + "." + hook); }
   void OnFirstFrame() override { Say("OnFirstFrame"); }
@@ -136,6 +138,76 @@ TEST(FrameWalk, HooksSwitchedBackOnMidWalkRejoinInCreationOrder) {
   w.rt->GetLog().Clear();
   w.rt->Tick(0.1f);
   EXPECT_THAT(w.Lines(), ElementsAre("a.OnFrame", "b.OnFrame", "c.OnFrame", "d.OnFrame"));
+}
+
+Step& StepAt(Runtime& rt, const std::string& path) {
+  return *rt.FindPath(path)->GetComponent<Step>();
+}
+
+// A component asleep gets no OnFrame, switched off and on again too, until it wakes; woken
+// mid-walk it is called at once when its place is ahead of the walk, else from the next frame.
+// Waking an awake one, or one asleep since this frame's walk began, never calls it twice.
+TEST(FrameWalk, AComponentAsleepGetsNoOnFrameUntilWoken) {
+  World w;
+  int phase = 0;
+  w.scenes->Scene("A", [&](Runtime& rt) {
+    World::Add(rt, "a");
+    World::Add(rt, "b", [&](Step& self) {
+      Runtime& r = self.GetRuntime();
+      if (phase == 1) {
+        StepAt(r, "a").WakeFrames();
+        StepAt(r, "a").WakeFrames();
+        StepAt(r, "c").WakeFrames();
+        self.WakeFrames();
+      } else if (phase == 2) {
+        StepAt(r, "a").Sleep();
+        StepAt(r, "a").WakeFrames();
+        StepAt(r, "c").Sleep();
+        StepAt(r, "c").WakeFrames();
+      }
+      phase = 0;
+    });
+    World::Add(rt, "c");
+  });
+  w.Start("A");
+  StepAt(*w.rt, "a").Sleep();
+  StepAt(*w.rt, "c").Sleep();
+  w.rt->FindPath("a")->SetActive(false);
+  w.rt->FindPath("a")->SetActive(true);
+  for (int i = 0; i < 2; ++i) {
+    w.rt->GetLog().Clear();
+    w.rt->Tick(0.1f);
+    EXPECT_THAT(w.Lines(), ElementsAre("b.OnFrame")) << i;
+  }
+  phase = 1;
+  w.rt->GetLog().Clear();
+  w.rt->Tick(0.1f);
+  EXPECT_THAT(w.Lines(), ElementsAre("b.OnFrame", "c.OnFrame"));
+  phase = 2;
+  for (int i = 0; i < 2; ++i) {
+    w.rt->GetLog().Clear();
+    w.rt->Tick(0.1f);
+    EXPECT_THAT(w.Lines(), ElementsAre("a.OnFrame", "b.OnFrame", "c.OnFrame")) << i;
+  }
+}
+
+// A scene whose only polling component sleeps leaves the frames with nothing to do, so a host
+// may sleep; woken from outside a frame it has work again.
+TEST(FrameWalk, AnAsleepSceneHasNoFrameWorkUntilAComponentWakes) {
+  World w;
+  w.scenes->Scene("A", [&](Runtime& rt) { World::Add(rt, "a"); });
+  w.Start("A");
+  w.rt->Tick(0.1f);
+  EXPECT_TRUE(w.rt->FramesHaveWork());
+  StepAt(*w.rt, "a").Sleep();
+  w.rt->Tick(0.1f);
+  w.rt->Tick(0.1f);
+  EXPECT_FALSE(w.rt->FramesHaveWork());
+  StepAt(*w.rt, "a").WakeFrames();
+  EXPECT_TRUE(w.rt->FramesHaveWork());
+  w.rt->GetLog().Clear();
+  w.rt->Tick(0.1f);
+  EXPECT_THAT(w.Lines(), ElementsAre("a.OnFrame"));
 }
 
 TEST(FrameWalk, ALoadAskedForMidWalkWaitsForTheEndOfTheFrame) {
