@@ -9,6 +9,7 @@ namespace host {
 
 // What the page is answered about an import or an undo, by `entrena serve` and by the phone
 // build alike: the HTTP status and the body.
+// NOLINTNEXTLINE(bugprone-exception-escape): its implicit moves only move an int and a json
 struct ProgressAnswer {
   int status = 200;
   nlohmann::json body;

@@ -312,7 +312,7 @@ void Reshape(Entries& entries, Owners& owners, std::size_t list, const std::vect
   owners.resize(from + comes.size());
   std::size_t to = entries.size();
   for (std::size_t k = comes.size(); k-- > 0;) {
-    for (; from > static_cast<std::size_t>(comes[k].after + 1);) move(--from, --to);
+    for (; from > static_cast<std::size_t>(comes[k].after) + 1;) move(--from, --to);
     --to;
     entries[to] = std::move(*part(comes[k].looked->parts));
     owners[to] = comes[k].looked->place;
