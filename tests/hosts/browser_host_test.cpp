@@ -14,6 +14,7 @@
 #include "hosts/web/input.hpp"
 #include "hosts/web/model_stream.hpp"
 #include "hosts/web/security.hpp"
+#include "tests/support/app_world.hpp"
 
 namespace {
 
@@ -197,12 +198,7 @@ TEST(BrowserModelStream, AStreamGetsTheWholeModelThenPatchesThenTheWholeAgainWhe
 }
 
 TEST(BrowserModelStream, FramesThatChangeNothingOnScreenPublishNothing) {
-  host::AppInstance app{[] {
-    host::AppSetup setup;
-    setup.content = ENTRENA_FIXTURES "/cli";
-    setup.prefs = std::make_unique<engine::MemoryPrefs>();
-    return setup;
-  }()};
+  host::AppInstance app{app_test::MemorySetup(ENTRENA_FIXTURES "/cli")};
   ASSERT_EQ(app.Start(), "");
   host::Driver driver(app.GetRuntime());
   web::ModelStream stream;

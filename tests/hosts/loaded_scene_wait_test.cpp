@@ -10,6 +10,7 @@
 #include "hosts/common/app_instance.hpp"
 #include "hosts/common/driver.hpp"
 #include "hosts/common/screen_model.hpp"
+#include "tests/support/app_world.hpp"
 
 namespace {
 
@@ -21,10 +22,7 @@ bool Shows(const host::ScreenModel& model, const std::string& path) {
 // The shipped menu, back from a routine: until the loaded menu's first frame has run, what a
 // whole build shows is its main panel, not the section it restores; the wait says so.
 TEST(LoadedSceneWait, AScreenAnInputLoadsWaitsForItsFirstFrameAndOnlyThen) {
-  host::AppSetup setup;
-  setup.content = ENTRENA_FIXTURES "/../../content";
-  setup.prefs = std::make_unique<engine::MemoryPrefs>();
-  host::AppInstance app(std::move(setup));
+  host::AppInstance app(app_test::MemorySetup(ENTRENA_FIXTURES "/../../content"));
   ASSERT_EQ(app.Start(), "");
   host::Driver driver(app.GetRuntime());
   host::ScreenModelBuilder models(driver);

@@ -10,16 +10,12 @@
 #include "engine/core/prefs.hpp"
 #include "hosts/common/app_instance.hpp"
 #include "hosts/common/driver.hpp"
+#include "tests/support/app_world.hpp"
 
 namespace {
 
 struct Routine {
-  host::AppInstance app{[] {
-    host::AppSetup setup;
-    setup.content = ENTRENA_FIXTURES "/../../content";
-    setup.prefs = std::make_unique<engine::MemoryPrefs>();
-    return setup;
-  }()};
+  host::AppInstance app{app_test::MemorySetup(ENTRENA_FIXTURES "/../../content")};
   host::Driver driver{app.GetRuntime()};
   app::FlujoEntrenamiento* flow = nullptr;
   app::CtrTiempo* timer = nullptr;

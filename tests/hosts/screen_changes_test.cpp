@@ -19,6 +19,7 @@
 #include "hosts/common/screen_model.hpp"
 #include "hosts/web/model_stream.hpp"
 #include "tests/app/workout/world.hpp"
+#include "tests/support/app_world.hpp"
 
 namespace {
 
@@ -30,12 +31,7 @@ using workout_test::Asset;
 // audio source, a video player, a camera) with a locked button on "Note" and a model on
 // "Coach", and two builders: `models`, which updates, and `whole`, which builds whole.
 struct World {
-  host::AppInstance app{[] {
-    host::AppSetup setup;
-    setup.content = ENTRENA_FIXTURES "/cli";
-    setup.prefs = std::make_unique<engine::MemoryPrefs>();
-    return setup;
-  }()};
+  host::AppInstance app{app_test::MemorySetup(ENTRENA_FIXTURES "/cli")};
   host::Driver driver{app.GetRuntime()};
   host::ScreenModelBuilder models{driver};
   host::ScreenModelBuilder whole{driver};
@@ -423,12 +419,7 @@ TEST(ScreenChanges, APublisherSendsAChangeAsAPatchOfThatNodeAlone) {
 // The shipped app as serve runs it, one look after each frame and input, against a whole build
 // after each: the updated model and the patched one stay what a whole build shows.
 struct ShippedJourney {
-  host::AppInstance app{[] {
-    host::AppSetup setup;
-    setup.content = ENTRENA_FIXTURES "/../../content";
-    setup.prefs = std::make_unique<engine::MemoryPrefs>();
-    return setup;
-  }()};
+  host::AppInstance app{app_test::MemorySetup(ENTRENA_FIXTURES "/../../content")};
   host::Driver driver{app.GetRuntime()};
   host::ScreenModelBuilder models{driver};
   host::ScreenModelBuilder whole{driver};

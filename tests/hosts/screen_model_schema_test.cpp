@@ -16,6 +16,7 @@
 #include "hosts/common/driver.hpp"
 #include "hosts/common/screen_model.hpp"
 #include "hosts/web/browser_web_view.hpp"
+#include "tests/support/app_world.hpp"
 #include "tests/support/json_schema.hpp"
 
 namespace {
@@ -38,12 +39,7 @@ std::string Joined(const std::vector<std::string>& errors) {
 
 // The shipped app on a memory store with the browser's web views, as `serve` wires it.
 struct ShippedApp {
-  host::AppInstance app{[] {
-    host::AppSetup setup;
-    setup.content = kSource / "content";
-    setup.prefs = std::make_unique<engine::MemoryPrefs>();
-    return setup;
-  }()};
+  host::AppInstance app{app_test::MemorySetup(kSource / "content")};
   web::BrowserWebViews views{"/data/pages", "k3y"};
   host::Driver driver{[this]() -> engine::Runtime& {
     app.GetRuntime().Shared<engine::WebViewHost>() = views.Host();

@@ -10,6 +10,7 @@
 #include "engine/ui/ui.hpp"
 #include "hosts/common/app_instance.hpp"
 #include "hosts/common/driver.hpp"
+#include "tests/support/app_world.hpp"
 
 namespace {
 
@@ -17,12 +18,7 @@ const std::string kContent = ENTRENA_FIXTURES "/cli";
 
 // The cli fixture's menu on a memory store, with a driver and a model builder.
 struct MenuWorld {
-  host::AppInstance app{[] {
-    host::AppSetup setup;
-    setup.content = kContent;
-    setup.prefs = std::make_unique<engine::MemoryPrefs>();
-    return setup;
-  }()};
+  host::AppInstance app{app_test::MemorySetup(kContent)};
   host::Driver driver{app.GetRuntime()};
   host::ScreenModelBuilder models{driver};
   MenuWorld() { EXPECT_EQ(app.Start(), ""); }
@@ -165,12 +161,7 @@ namespace {
 
 // The shipped content on a memory store, started, then showing `scene`.
 struct ShippedWorld {
-  host::AppInstance app{[] {
-    host::AppSetup setup;
-    setup.content = ENTRENA_FIXTURES "/../../content";
-    setup.prefs = std::make_unique<engine::MemoryPrefs>();
-    return setup;
-  }()};
+  host::AppInstance app{app_test::MemorySetup(ENTRENA_FIXTURES "/../../content")};
   host::Driver driver{app.GetRuntime()};
   host::ScreenModelBuilder models{driver};
   explicit ShippedWorld(const std::string& scene) {

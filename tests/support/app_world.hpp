@@ -3,6 +3,7 @@
 // The app wired as the program wires it (host::AppInstance), on a memory store, with scenes
 // written as code: the base that every app test's world builds on.
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,6 +17,14 @@
 #include "hosts/common/app_instance.hpp"
 
 namespace app_test {
+
+// The app's setup for the content folder `content`, on a memory store.
+inline host::AppSetup MemorySetup(std::filesystem::path content) {
+  host::AppSetup setup;
+  setup.content = std::move(content);
+  setup.prefs = std::make_unique<engine::MemoryPrefs>();
+  return setup;
+}
 
 struct AppWorld {
   engine::Registry registry;

@@ -16,6 +16,7 @@
 #include "engine/store/sqlite_prefs.hpp"
 #include "engine/ui/ui.hpp"
 #include "hosts/common/app_instance.hpp"
+#include "tests/support/app_world.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace {
@@ -295,10 +296,8 @@ TEST_F(StoreImport, WhenWhatItReplacesCannotBeKeptNothingIsImported) {
 
 // The shipped app on a store in memory, on its menu.
 std::unique_ptr<host::AppInstance> MenuApp() {
-  host::AppSetup setup;
-  setup.content = ENTRENA_FIXTURES "/../../content";
-  setup.prefs = std::make_unique<engine::MemoryPrefs>();
-  auto app = std::make_unique<host::AppInstance>(std::move(setup));
+  auto app =
+      std::make_unique<host::AppInstance>(app_test::MemorySetup(ENTRENA_FIXTURES "/../../content"));
   EXPECT_EQ(app->Load("Menu"), "");
   return app;
 }
