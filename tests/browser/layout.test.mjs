@@ -140,6 +140,9 @@ test("the restart question and the finish card dim a 390x844 phone edge to edge"
     const timer = "Canvas/PanAbs/Temporizador";
     await node(page, `${timer}/Iniciar`).click();
     await waitForModel(page, "m.workoutRunning");
+    // Paused, the first run cannot end under the question however long the measures take.
+    await node(page, `${timer}/Pausa`).click();
+    await waitForModel(page, "!m.workoutRunning");
     await node(page, `${timer}/Reiniciar`).click();
     await node(page, `${timer}/Confirmar/SiReiniciar`).waitFor();
     const question = await measure(page);

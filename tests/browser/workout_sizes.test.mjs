@@ -268,6 +268,9 @@ test("the finish card covers the screen on a phone and a laptop, its own buttons
       await press(page, `${timer}/Iniciar`);
       await waitForModel(page, "m.workoutRunning");
       await shot(page, `sizes-${size}-abs-en-curso`);
+      // Paused, the first run cannot end under the question however long the checks take.
+      await press(page, `${timer}/Pausa`);
+      await waitForModel(page, "!m.workoutRunning");
       await press(page, `${timer}/Reiniciar`);
       await page.locator(`[data-path="${timer}/Confirmar/SiReiniciar"]`).waitFor();
       assert.deepEqual(await reachableUnder(page, `${timer}/Confirmar`), [], `${size}: controls under the question`);
